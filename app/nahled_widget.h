@@ -1,0 +1,33 @@
+#pragma once
+// The preview box: a picture fitted into the box with its proportions kept,
+// anchored at the top left corner.
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+class NahledWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit NahledWidget(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& image);
+    void clear();
+    // The picture as loaded, before fitting.
+    const QImage& picture() const { return m_image; }
+    bool hasPicture() const { return !m_image.isNull(); }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void fit();
+
+    QImage m_image;
+    QPixmap m_fitted;
+};

@@ -1,0 +1,510 @@
+#include "app/pixlovec_f.h"
+
+#include "app/desktop.h"
+#include "app/digit_filter.h"
+#include "app/message_box.h"
+#include "app/nahled_widget.h"
+#include "app/preview_load.h"
+#include "app/sipky_widget.h"
+#include "app/vypis_model.h"
+
+#include "net/http_get.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+class FetcherBinding : public JobFetcher {
+public:
+    explicit FetcherBinding(THTTPGet* g) : get(g) {}
+    void nastav(const QString& url, const QString& soubor) override
+    {
+        get->URL = url;
+        get->FileName = soubor;
+    }
+    void spust() override { get->FetchToFile(); }
+    bool bezi() const override { return get->Busy(); }
+    QString soubor() const override { return get->FileName; }
+
+private:
+    THTTPGet* get;
+};
+
+const QStringList kNavod = {
+    QStringLiteral("1) Zkopíruj si adresu obrázku do schránky."),
+    QStringLiteral("2) Vlož ji na příslušné místo."),
+    QStringLiteral("3) To stejné udělej s adresou posledního obrázku."),
+    QStringLiteral("4) Vyber umístění pro obrázky, kam se mají uložit."),
+    QStringLiteral("5) Nastav velikost pořad. čísla pro obrázky. Pro obrazek001.jpg nastav 3,"),
+    QStringLiteral("     jestliže zadáš menší číslo (např. 3) než kolik je obrázků (např. 1000),"),
+    QStringLiteral("     tak u obrázků s vyšším číslem bude cifra delší (obrazek999.jpg,obrazek1000.jpg)."),
+    QStringLiteral("6) Nastav, od kterého čísla chceš obrázky ukládat do počítače."),
+    QStringLiteral("7) Pokud jsi vše udělal správně, tak by se po stisku tlačítka"),
+    QStringLiteral("     měli obrázky začít stahovat."),
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Pixlovec"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    createControls();
+    createMenus();
+    m_fetcher = std::make_unique<FetcherBinding>(HTTPGet1);
+    m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
+    bindEvents();
+    run([this] { FormCreate(); });
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TForm1::~TForm1()
+{
+    // FormDestroy: a file still being received exists only under its temporary
+    // name, which the fetcher removes as it is destroyed; the target is never
+    // touched, so an older file of that name survives.
+    Timer1->stop();
+    HTTPGet1->OnProgress = nullptr;
+    HTTPGet1->OnDoneFile = nullptr;
+    HTTPGet1->OnError = nullptr;
+    HTTPGet1->Cancel();
+}
+
+void TForm1::bindEvents()
+{
+    connect(adresa1, &QLineEdit::textChanged, this, [this] { run([this] { adresa1Change(); }); });
+    connect(adresa2, &QLineEdit::textChanged, this, [this] { run([this] { adresa2Change(); }); });
+    connect(kam_ulozit, &QLineEdit::textChanged, this, [this] { run([this] { kam_ulozitChange(); }); });
+    connect(nazev_souboru, &QLineEdit::textChanged, this, [this] { run([this] { nazev_souboruChange(); }); });
+    connect(delka_cisla, &QLineEdit::textChanged, this, [this] { run([this] { delka_cislaChange(); }); });
+    connect(pocitat_obrazky_od, &QLineEdit::textChanged, this, [this] { run([this] { pocitat_obrazky_odChange(); }); });
+    connect(delka_cisla_sipky, &SipkyWidget::moved, this,
+            [this](int position) { delka_cisla->setText(QString::number(position)); });
+    auto* filtr = new DigitFilter(this);
+    delka_cisla->installEventFilter(filtr);
+    pocitat_obrazky_od->installEventFilter(filtr);
+    connect(vybrat_misto_tlacitko, &QPushButton::clicked, this, [this] { run([this] { vybrat_misto_tlacitkoClick(); }); });
+    connect(stahnout_obrazky, &QPushButton::clicked, this, [this] { run([this] { stahnout_obrazkyClick(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { run([this] { Timer1Timer(); }); });
+    connect(Ukoncit1, &QAction::triggered, this, [this] { run([this] { Ukoncit1Click(); }); });
+    connect(Navod1, &QAction::triggered, this, [this] { run([this] { Navod1Click(); }); });
+    connect(Oaplikaci1, &QAction::triggered, this, [this] { run([this] { Oaplikaci1Click(); }); });
+    connect(Otevrit1, &QAction::triggered, this, [this] { run([this] { Otevrit1Click(); }); });
+    connect(Kopirovat1, &QAction::triggered, this, [this] { run([this] { Kopirovat1Click(); }); });
+    connect(nahled, &NahledWidget::clicked, this, [this] { run([this] { nahledClick(); }); });
+
+    // A left click chooses its row when the button is released; the keyboard
+    // chooses as it moves the selection.
+    connect(vypis, &QTableView::clicked, this, [this] { run([this] { vypisClick(); }); });
+    connect(vypis->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_vlastni_vyber && !(QApplication::mouseButtons() & Qt::LeftButton))
+            run([this] { vypisClick(); });
+    });
+    connect(vypis, &QTableView::doubleClicked, this, [this] { run([this] { vypisDblClick(); }); });
+    vypis->viewport()->installEventFilter(this);
+
+    // The progress handler is not guarded: its failure fails the transfer.
+    HTTPGet1->OnProgress = [this](QObject*, qint64 total, qint64 readed) {
+        if (!m_job->HTTPGet1Progress(total, readed))
+            throw std::runtime_error("Division by zero");
+    };
+    HTTPGet1->OnDoneFile = [this](QObject*, const QString&, qint64 size) {
+        run([this, size] { show_error(m_job->HTTPGet1DoneFile(size)); });
+    };
+    HTTPGet1->OnError = [this](QObject*) { run([this] { m_job->HTTPGet1Error(); }); };
+}
+
+void TForm1::run(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        message_box::showError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm1::show_error(const std::optional<QString>& error)
+{
+    if (error)
+        message_box::showError(this, *error);
+}
+
+QString TForm1::default_folder()
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (::access(QFile::encodeName(own).constData(), W_OK) == 0)
+        return own + QLatin1Char('/');
+    // An installed program's folder is read-only.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return (pictures.isEmpty() ? QDir::homePath() : pictures) + QLatin1Char('/');
+}
+
+void TForm1::FormCreate()
+{
+    m_job->reset();
+    vypis_data->setHeadings({QStringLiteral("Název obrázku"), QStringLiteral("Stav"),
+                             QStringLiteral("Velikost (v bajtech)"), QStringLiteral("Staženo (%)")});
+    set_vypis_row(1);
+    kam_ulozit->setText(default_folder());
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_centered) {
+        m_centered = true;
+        if (QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            move(area.center() - rect().center());
+        }
+    }
+}
+
+const stav_stahovani_t& TForm1::stav_stahovani() const
+{
+    return m_job->state();
+}
+
+// --- fields -------------------------------------------------------------
+
+void TForm1::adresa1Change()
+{
+    show_error(m_job->adresa1Change(adresa1->text()));
+}
+
+void TForm1::adresa2Change()
+{
+    show_error(m_job->adresa2Change(adresa2->text()));
+}
+
+void TForm1::kam_ulozitChange()
+{
+    vybrat_misto = kam_ulozit->text();
+}
+
+void TForm1::nazev_souboruChange()
+{
+    m_job->nazev_souboruChange(nazev_souboru->text());
+}
+
+void TForm1::delka_cislaChange()
+{
+    QString t = delka_cisla->text();
+    if (t.isEmpty())
+        t = QStringLiteral("1");
+    if (t == QLatin1String("0"))
+        t = QStringLiteral("1");
+    if (!(t.front() >= QLatin1Char('0') && t.front() <= QLatin1Char('9')))
+        t = QStringLiteral("1");
+    if (t != delka_cisla->text())
+        delka_cisla->setText(t);   // runs this handler again, now with a digit
+    else
+        delka_cisla_sipky->setPosition(t.toInt());
+}
+
+void TForm1::pocitat_obrazky_odChange()
+{
+    QString t = pocitat_obrazky_od->text();
+    if (t.isEmpty())
+        t = QStringLiteral("0");
+    for (QChar c : t) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            t = QStringLiteral("0");
+            break;
+        }
+    }
+    if (t != pocitat_obrazky_od->text())
+        pocitat_obrazky_od->setText(t);
+}
+
+void TForm1::vybrat_misto_tlacitkoClick()
+{
+    const QString chosen =
+        desktop::chooseFolder(this, QStringLiteral("Vyberte složku pro uložení obrázků:"), vybrat_misto);
+    if (!chosen.isEmpty()) {
+        vybrat_misto = chosen;
+        kam_ulozit->setText(chosen);
+    }
+}
+
+// --- job ----------------------------------------------------------------
+
+void TForm1::stahnout_obrazkyClick()
+{
+    show_error(m_job->stahnout_obrazkyClick());
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    show_error(m_job->Timer1Timer());
+}
+
+VstupyOkna TForm1::vstupy() const
+{
+    return {adresa1->text(), adresa2->text(), kam_ulozit->text(), pocitat_obrazky_od->text(),
+            delka_cisla->text().toInt()};
+}
+
+void TForm1::vymaz_vypis()
+{
+    vypis_data->resetRows(10);
+    set_vypis_row(1);
+}
+
+qint64 TForm1::pocet_radku() const
+{
+    return vypis_rows();
+}
+
+void TForm1::pridej_radek()
+{
+    vypis_data->appendRow();
+}
+
+void TForm1::nastav_bunku(qint64 radek, int sloupec, const QString& text)
+{
+    vypis_data->setCell(int(radek - 1), sloupec, text);
+}
+
+QString TForm1::bunka(qint64 radek, int sloupec) const
+{
+    return vypis_cell(int(radek), sloupec);
+}
+
+void TForm1::zamknout_vstupy(bool locked)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{adresa1, adresa2, delka_cisla, delka_cisla_sipky, kam_ulozit,
+                                                      pocitat_obrazky_od, nazev_souboru, nahled,
+                                                      vybrat_misto_tlacitko, vypis})
+        w->setEnabled(!locked);
+    stahnout_obrazky->setText(locked ? QStringLiteral("Zastavit stahování") : QStringLiteral("Stáhnout obrázky"));
+}
+
+void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
+{
+    if (maximum >= 0 && maximum != m_progressMax) {
+        m_progressMax = maximum;
+        m_progressShift = 0;
+        while ((maximum >> m_progressShift) > std::numeric_limits<int>::max())
+            ++m_progressShift;
+        prubeh_stahovani->setMaximum(int(maximum >> m_progressShift));
+    }
+    prubeh_stahovani->setValue(int(std::min(pozice >> m_progressShift, qint64(prubeh_stahovani->maximum()))));
+}
+
+void TForm1::nastav_info(const QString& text)
+{
+    prubeh_stahovani_info->setText(text);
+    prubeh_stahovani_info->adjustSize();
+}
+
+void TForm1::nastav_info2(const QString& text)
+{
+    prubeh_stahovani_info2->setText(text);
+}
+
+void TForm1::chyba_vstupu(const QString& text)
+{
+    message_box::show(this, QStringLiteral("Error"), text, BoxIcon::Error);
+}
+
+void TForm1::zprava_hotovo(const QString& text)
+{
+    message_box::show(this, QStringLiteral("Zpráva"), text, BoxIcon::Information);
+}
+
+void TForm1::zprava_chyba(const QString& text)
+{
+    message_box::show(this, QStringLiteral("Chyba"), text, BoxIcon::Error);
+}
+
+void TForm1::spust_casovac()
+{
+    Timer1->start();
+}
+
+std::optional<QString> TForm1::nahled_souboru(const QString& cesta)
+{
+    return nahraj_nahled(cesta);
+}
+
+std::optional<QString> TForm1::nahraj_nahled(const QString& cesta)
+{
+    PreviewPicture p = load_preview(cesta, nahled->size());
+    if (!p.error.isEmpty()) {
+        if (p.error.startsWith(QLatin1String("JPEG error")))
+            nahled->clear();
+        return p.error;
+    }
+    nahled->setPicture(p.image);
+    return std::nullopt;
+}
+
+// --- window -------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    HTTPGet1->Cancel();
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::Ukoncit1Click()
+{
+    QCoreApplication::quit();
+}
+
+void TForm1::Navod1Click()
+{
+    message_box::show(this, QStringLiteral("Návod"), kNavod.join(QLatin1Char('\r')), BoxIcon::None);
+}
+
+void TForm1::Oaplikaci1Click()
+{
+    message_box::show(this, QStringLiteral("O aplikaci"),
+                      QStringLiteral("Pixlovec %1\rStahuje číslované série obrázků z webu.\r"
+                                     "Šířeno pod licencí MIT.")
+                          .arg(QStringLiteral(PIXLOVEC_VERSION)),
+                      BoxIcon::Information);
+}
+
+// --- listing and preview -------------------------------------------------
+
+QString TForm1::vypis_cell(int radek, int sloupec) const
+{
+    if (radek == 0)
+        return vypis_data->headerData(sloupec, Qt::Horizontal, Qt::DisplayRole).toString();
+    return vypis_data->cell(radek - 1, sloupec);
+}
+
+int TForm1::vypis_rows() const
+{
+    return vypis_data->rowCount() + 1;
+}
+
+int TForm1::vypis_row() const
+{
+    const QModelIndex i = vypis->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void TForm1::set_vypis_row(int radek)
+{
+    if (radek < 1 || radek >= vypis_rows())
+        return;
+    vypis->setCurrentIndex(vypis_data->index(radek - 1, 0));
+}
+
+bool TForm1::downloaded_row(int radek) const
+{
+    return radek >= 1 && vypis_cell(radek, 1) == QLatin1String("Stažen");
+}
+
+void TForm1::open_row(int radek)
+{
+    desktop::openFile(m_job->cesta_radku(radek));
+}
+
+void TForm1::vypisClick()
+{
+    const int r = vypis_row();
+    if (downloaded_row(r))
+        show_error(nahraj_nahled(m_job->cesta_radku(r)));
+}
+
+void TForm1::vypisDblClick()
+{
+    const int r = vypis_row();
+    if (downloaded_row(r))
+        open_row(r);
+}
+
+void TForm1::Otevrit1Click()
+{
+    vypisDblClick();
+}
+
+void TForm1::nahledClick()
+{
+    vypisDblClick();
+}
+
+void TForm1::Kopirovat1Click()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    if (nahled->hasPicture())
+        clipboard->setImage(nahled->picture());
+}
+
+void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)
+{
+    const int modelRow = vypis->rowAt(pos.y());
+    const int radek = modelRow < 0 ? -1 : modelRow + 1;
+    // Rows 0 and 1 are never made current here: a right click on the first
+    // image keeps the selection where it was.
+    if (radek > 1 && radek != vypis_row()) {
+        m_vlastni_vyber = true;
+        set_vypis_row(radek);
+        m_vlastni_vyber = false;
+        if (downloaded_row(radek)) {
+            if (auto error = nahraj_nahled(m_job->cesta_radku(radek)))
+                throw std::runtime_error(error->toStdString());   // no menu after a failed preview
+        }
+    }
+    if (button == Qt::RightButton)
+        PopupMenu1->popup(QCursor::pos());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == vypis->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = mouse->button();
+        const QPoint pos = mouse->position().toPoint();
+        run([this, button, pos] { vypisMouseDown(button, pos); });
+        // The listing selects on a left press by itself, not on a right one.
+        return button != Qt::LeftButton;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (!text.isEmpty()) {
+        QWidget* focus = QApplication::focusWidget();
+        // Only keys the window receives itself: fields that ignore Enter pass it up too.
+        if (!focus || focus == this || focus == centralWidget() || focus == vypis || !focus->isEnabled())
+            run([this, c = text.front()] { FormKeyPress(c); });
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::FormKeyPress(QChar key)
+{
+    if (key == QChar(13) && vypis_row() > 1)
+        open_row(vypis_row());
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The program's only window: its controls, menus and handlers. The job's
+// decisions live in DownloadJob; this class binds them to the controls.
+
+#include "job/download_job.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+class NahledWidget;
+class SipkyWidget;
+class THTTPGet;
+class VypisModel;
+
+class TForm1 : public QMainWindow, private JobView {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the program's vocabulary.
+    QLabel* adresa1_popis;
+    QLineEdit* adresa1;
+    QLabel* adresa2_popis;
+    QLineEdit* adresa2;
+    QLabel* kam_ulozit_popis;
+    QLineEdit* kam_ulozit;
+    QPushButton* vybrat_misto_tlacitko;
+    QLabel* nazev_souboru_popis;
+    QLineEdit* nazev_souboru;
+    QLabel* delka_cisla_popis;
+    QLineEdit* delka_cisla;
+    SipkyWidget* delka_cisla_sipky;
+    QLabel* pocitat_obrazky_od_popis;
+    QLineEdit* pocitat_obrazky_od;
+    QPushButton* stahnout_obrazky;
+    QLabel* nahled_popis;
+    NahledWidget* nahled;
+    QLabel* prubeh_stahovani_popis;
+    QProgressBar* prubeh_stahovani;
+    QLabel* prubeh_stahovani_info2;
+    QLabel* prubeh_stahovani_info;
+    QTableView* vypis;
+    VypisModel* vypis_data;
+    THTTPGet* HTTPGet1;
+    QTimer* Timer1;
+    QMenu* PopupMenu1;
+    QAction* Otevrit1;
+    QAction* Kopirovat1;
+    QAction* Ukoncit1;
+    QAction* Navod1;
+    QAction* Oaplikaci1;
+    // The folder chooser's initial folder.
+    QString vybrat_misto;
+
+    // The listing as the user sees it: row 0 is the heading.
+    QString vypis_cell(int radek, int sloupec) const;
+    int vypis_rows() const;
+    int vypis_row() const;   // the current row, 0 when none
+    void set_vypis_row(int radek);
+
+    const stav_stahovani_t& stav_stahovani() const;
+
+    // Handlers, each run through the application's error box.
+    void FormCreate();
+    void adresa1Change();
+    void adresa2Change();
+    void kam_ulozitChange();
+    void nazev_souboruChange();
+    void delka_cislaChange();
+    void pocitat_obrazky_odChange();
+    void vybrat_misto_tlacitkoClick();
+    void stahnout_obrazkyClick();
+    void Timer1Timer();
+    void Ukoncit1Click();
+    void Navod1Click();
+    void Oaplikaci1Click();
+    void vypisClick();
+    void vypisDblClick();
+    void Otevrit1Click();
+    void nahledClick();
+    void Kopirovat1Click();
+    void vypisMouseDown(Qt::MouseButton button, QPoint pos);
+    void FormKeyPress(QChar key);
+
+    // Replaces the preview's picture by the file's; returns the error text.
+    std::optional<QString> nahraj_nahled(const QString& cesta);
+
+    static QString default_folder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void bindEvents();
+    // Runs a handler; an error it raises is shown once, in the error box.
+    void run(const std::function<void()>& handler);
+    void show_error(const std::optional<QString>& error);
+    void open_row(int radek);
+    bool downloaded_row(int radek) const;
+
+    // JobView
+    VstupyOkna vstupy() const override;
+    void vymaz_vypis() override;
+    qint64 pocet_radku() const override;
+    void pridej_radek() override;
+    void nastav_bunku(qint64 radek, int sloupec, const QString& text) override;
+    QString bunka(qint64 radek, int sloupec) const override;
+    void zamknout_vstupy(bool locked) override;
+    void nastav_prubeh(qint64 maximum, qint64 pozice) override;
+    void nastav_info(const QString& text) override;
+    void nastav_info2(const QString& text) override;
+    void chyba_vstupu(const QString& text) override;
+    void zprava_hotovo(const QString& text) override;
+    void zprava_chyba(const QString& text) override;
+    void spust_casovac() override;
+    std::optional<QString> nahled_souboru(const QString& cesta) override;
+
+    std::unique_ptr<JobFetcher> m_fetcher;
+    std::unique_ptr<DownloadJob> m_job;
+    bool m_centered = false;
+    bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
+    int m_progressShift = 0;   // the bar is int-sized; large totals are shifted down
+    qint64 m_progressMax = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Loading a picture file for the preview, its kind chosen by the extension.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+struct PreviewPicture {
+    QImage image;     // null when the file could not be shown
+    QString error;    // the message for the error box; empty on success
+};
+
+PreviewPicture load_preview(const QString& path, QSize box);

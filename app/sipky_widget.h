@@ -1,0 +1,33 @@
+#pragma once
+// Up-down arrows attached to a one-digit field, moving it within a range.
+
+#include <QWidget>
+
+class QToolButton;
+
+class SipkyWidget : public QWidget {
+    Q_OBJECT
+public:
+    SipkyWidget(int minimum, int maximum, QWidget* parent = nullptr);
+
+    int position() const { return m_position; }
+    void setPosition(int position);   // clamped; emits nothing
+    void stepBy(int steps);           // clamped; emits moved when it changed
+
+    QToolButton* upButton() const { return m_up; }
+    QToolButton* downButton() const { return m_down; }
+
+signals:
+    void moved(int position);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QToolButton* m_up;
+    QToolButton* m_down;
+    int m_min;
+    int m_max;
+    int m_position;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The listing's rows: one per image, four columns of text. The headings are
+// the view's header row, so image i of a job is model row i - 1.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class VypisModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kSloupcu = 4;
+
+    explicit VypisModel(QObject* parent = nullptr);
+
+    void setHeadings(const QStringList& headings);
+    // Data rows; the heading is not counted.
+    void resetRows(int rows);
+    void appendRow();
+    void setCell(int row, int column, const QString& text);
+    QString cell(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<std::array<QString, kSloupcu>> m_rows;
+    QStringList m_headings;
+};

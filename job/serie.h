@@ -1,0 +1,58 @@
+#pragma once
+// Pure text rules of a numbered series: serial numbers, addresses, file names.
+
+#include <QString>
+
+#include <optional>
+
+// The digits just before the address's last dot: "012" for .../obr012.jpg,
+// empty for .../obr.jpg, "0" when there is no usable dot or only digits before it.
+QString cislo_pred_priponou(const QString& s);
+
+// A three- or four-letter extension: the 4th or 5th character from the end is a dot.
+bool ma_priponu(const QString& s);
+
+// The extension, its dot removed, is not exactly "htm".
+bool neni_htm(const QString& s);
+
+// The address's extension with its dot (".jpg"), or empty when a "/", "\" or
+// ":" follows the last dot.
+QString pripona_adresy(const QString& s);
+
+// Zeros that pad decimal(value) to width.
+QString nuly_pred_cislem(qint64 value, int width);
+
+// The first address up to its serial number.
+QString zaklad_adresy(const QString& prvni_adresa);
+
+// The value of a serial-number or counter text as a 32-bit signed integer;
+// nullopt when it does not convert.
+std::optional<qint32> cislo_z_textu(const QString& text);
+
+// "'%s' is not a valid integer value".
+QString chyba_prevodu(const QString& text);
+
+struct SerieAdres {
+    QString zaklad_adresy;
+    QString pripona;
+    int sirka_cisla = 0;
+    int delka_prvniho = 0;
+    int delka_posledniho = 0;
+};
+
+// Address of the image with serial number k.
+QString adresa_obrazku(const SerieAdres& serie, qint64 k);
+
+// File name of the image with counter value c, filled to width D.
+QString nazev_obrazku(const QString& nazev, qint64 c, int D, const QString& pripona);
+
+// Full path of a file in a folder: the folder, "/", the name. The separator is
+// added even when the folder already ends in one, which the file system accepts.
+QString cesta_souboru(const QString& slozka, const QString& nazev_souboru);
+
+// Digits in groups of three: 1234567 -> "1 234 567".
+QString cislo_s_mezerami(qint64 n);
+
+// readed*100/total truncated (the listing) and rounded half to even (the label).
+qint64 procenta_orezana(qint64 readed, qint64 total);
+qint64 procenta_zaokrouhlena(qint64 readed, qint64 total);

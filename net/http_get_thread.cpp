@@ -1,0 +1,431 @@
+#include "net/http_get_thread.h"
+
+#include "net/http_get.h"
+#include "net/split_url.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+
+// Progress reports are coalesced: a blocking hand-off per network read would
+// cap the transfer at a few MB/s, and the eye cannot tell 20 ms apart.
+constexpr auto kReportInterval = milliseconds(20);
+constexpr long kReadBuffer = 256 * 1024;
+
+std::mutex g_liveMutex;
+std::condition_variable g_liveChanged;
+int g_live = 0;
+
+void liveAdd(int d)
+{
+    std::lock_guard lock(g_liveMutex);
+    g_live += d;
+    g_liveChanged.notify_all();
+}
+
+template <typename F>
+void onMainThread(F&& f)
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+bool allDigits(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string trim(std::string s)
+{
+    const auto ws = " \t\r\n";
+    s.erase(0, s.find_first_not_of(ws));
+    const auto end = s.find_last_not_of(ws);
+    s.erase(end == std::string::npos ? 0 : end + 1);
+    return s;
+}
+
+} // namespace
+
+THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings)) {}
+
+THTTPGetThread::~THTTPGetThread()
+{
+    CloseFile();
+}
+
+bool THTTPGetThread::WaitAllEnded(milliseconds limit)
+{
+    std::unique_lock lock(g_liveMutex);
+    return g_liveChanged.wait_for(lock, limit, [] { return g_live == 0; });
+}
+
+void THTTPGetThread::Start(THTTPGet* owner)
+{
+    Owner = owner;
+    auto self = shared_from_this();
+    liveAdd(1);
+    try {
+        std::thread([self] {
+            self->RunTransfer();
+            // The completion is queued after every progress report, so the
+            // main thread sees them in order.
+            onMainThread([self] {
+                if (self->Owner)
+                    self->Owner->TransferEnded(self);
+                else
+                    self->DiscardTemp();
+            });
+            liveAdd(-1);
+        }).detach();
+    } catch (...) {
+        liveAdd(-1);
+        throw;
+    }
+}
+
+void THTTPGetThread::Terminate()
+{
+    m_terminated.store(true);
+    m_succeeded.store(false);
+    std::lock_guard lock(m_mutex);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+QString THTTPGetThread::ErrorText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+std::string THTTPGetThread::TakeTempPath()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_tempPath, {});
+}
+
+void THTTPGetThread::DiscardTemp()
+{
+    const std::string path = TakeTempPath();
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+void THTTPGetThread::Fail(const QString& why)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_error.isEmpty())
+        m_error = why;
+}
+
+void THTTPGetThread::CloseFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool THTTPGetThread::OpenTemp()
+{
+    // A unique name beside the target: the rename over the target stays on one
+    // file system, and two programs saving the same name never share a file.
+    const QByteArray target = QFile::encodeName(s.FileName);
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::string path = target.toStdString() + ".";
+        for (int i = 0; i < 6; ++i)
+            path += alphabet[rng() % 36];
+        path += ".part";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            std::lock_guard lock(m_mutex);
+            m_tempPath = path;
+            return true;
+        }
+        if (errno != EEXIST) {
+            Fail(QStringLiteral("Cannot create file \"%1\". %2")
+                     .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+    }
+    Fail(QStringLiteral("Cannot create a temporary file beside \"%1\"").arg(s.FileName));
+    return false;
+}
+
+size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    const size_t len = size * n;
+    t->m_lastActivity = steady_clock::now();
+    std::string line(data, len);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect): its own headers decide.
+        t->m_haveLength = false;
+        t->m_badLength = false;
+        t->m_totalSize = 0;
+        return len;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos)
+        return len;
+    std::string name = line.substr(0, colon);
+    for (auto& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (trim(name) != "content-length")
+        return len;
+    const std::string value = trim(line.substr(colon + 1));
+    // libcurl alone would take "12abc" as 12.
+    if (!allDigits(value) || value.size() > 18) {
+        t->m_badLength = true;
+        t->m_haveLength = false;
+        return len;
+    }
+    t->m_totalSize = std::stoll(value);
+    t->m_haveLength = true;
+    return len;
+}
+
+bool THTTPGetThread::CheckResponse()
+{
+    m_checked = true;
+    long status = 0;
+    // Called from inside the transfer, where the easy handle is the only one in use.
+    curl_easy_getinfo(static_cast<CURL*>(m_easy), CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        Fail(QStringLiteral("HTTP status %1").arg(status));
+        return false;
+    }
+    if (m_badLength) {
+        Fail(QStringLiteral("Invalid Content-Length header"));
+        return false;
+    }
+    if (!m_haveLength && s.BinaryData) {
+        Fail(QStringLiteral("No Content-Length header"));
+        return false;
+    }
+    return true;
+}
+
+size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    const size_t len = size * n;
+    t->m_lastActivity = steady_clock::now();
+    if (t->m_terminated.load())
+        return 0;
+    if (!t->m_checked && !t->CheckResponse())
+        return 0;
+    if (t->m_fd < 0 && !t->OpenTemp())
+        return 0;
+    const char* at = data;
+    size_t left = len;
+    while (left > 0) {
+        const ssize_t w = ::write(t->m_fd, at, left);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            t->Fail(QStringLiteral("Cannot write file \"%1\". %2")
+                        .arg(t->s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+            return 0;
+        }
+        at += w;
+        left -= size_t(w);
+    }
+    t->ChunkBytes = len;
+    t->m_readed.fetch_add(qint64(len));
+    if (t->s.Progress) {
+        const auto now = t->m_lastActivity;
+        if (now - t->m_lastReport >= kReportInterval && !t->ReportPending.load()) {
+            t->m_lastReport = now;
+            t->PostProgress();
+        }
+    }
+    return len;
+}
+
+void THTTPGetThread::PostProgress()
+{
+    const qint64 total = m_totalSize;
+    const qint64 readed = m_readed.load();
+    m_reportedReaded = readed;
+    ReportPending.store(true);
+    auto self = shared_from_this();
+    onMainThread([self, total, readed] {
+        self->ReportPending.store(false);
+        if (self->Owner)
+            self->Owner->RelayProgress(self, total, readed);
+    });
+}
+
+void THTTPGetThread::RunTransfer()
+{
+    const SplitUrlResult parts = SplitUrl(s.URL);
+    const QByteArray url = RequestUrl(parts);
+    if (m_terminated.load()) {
+        m_succeeded.store(false);
+        return;
+    }
+    if (url.isEmpty()) {
+        Fail(QStringLiteral("Invalid address \"%1\"").arg(s.URL));
+        return;
+    }
+
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    if (!easy || !multi) {
+        Fail(QStringLiteral("libcurl could not be initialised"));
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        return;
+    }
+    m_easy = easy;
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray agent = s.Agent.toUtf8();
+    const QByteArray referer = s.Referer.toUtf8();
+    const QByteArray user = s.UserName.toUtf8();
+    const QByteArray password = s.Password.toUtf8();
+    const QByteArray post = s.PostQuery.toUtf8();
+    const QByteArray caFile = QFile::encodeName(s.CAFile);
+    const QByteArray accept = "Accept: " + s.AcceptTypes.toUtf8();
+
+    curl_slist* headers = curl_slist_append(nullptr, accept.constData());
+    if (!s.UseCache) {
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    }
+    if (!post.isEmpty())
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!agent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
+    if (!referer.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_REFERER, referer.constData());
+    if (!user.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!post.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.size()));
+    }
+    if (!caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &THTTPGetThread::HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+
+    curl_multi_add_handle(multi, easy);
+    {
+        std::lock_guard lock(m_mutex);
+        m_multi = multi;
+    }
+
+    const auto stall = milliseconds(std::max(1, s.StallTimeoutMs));
+    const int pollMs = int(std::clamp<long long>(stall.count() / 4, 1, 100));
+    m_lastActivity = steady_clock::now();
+    CURLcode result = CURLE_OK;
+    bool finished = false;
+    bool stalled = false;
+    while (!m_terminated.load()) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) {
+            Fail(QString::fromUtf8(curl_multi_strerror(mc)));
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                result = msg->data.result;
+                finished = true;
+            }
+        }
+        if (finished || running == 0)
+            break;
+        if (steady_clock::now() - m_lastActivity > stall) {
+            stalled = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, pollMs, nullptr);
+    }
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_multi = nullptr;
+    }
+
+    bool ok = false;
+    if (m_terminated.load()) {
+        Fail(QStringLiteral("Cancelled"));
+    } else if (stalled) {
+        Fail(QStringLiteral("No data received for %1 ms").arg(stall.count()));
+    } else if (!finished) {
+        Fail(QStringLiteral("Transfer did not finish"));
+    } else if (result != CURLE_OK) {
+        Fail(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result)));
+    } else if (!m_checked && !CheckResponse()) {
+        // An empty body: the response is judged here.
+    } else if (m_totalSize != m_readed.load()) {
+        Fail(QStringLiteral("Received %1 of %2 bytes").arg(m_readed.load()).arg(m_totalSize));
+    } else if (m_fd < 0 && !OpenTemp()) {
+        // An empty body still makes an (empty) file.
+    } else {
+        ok = true;
+    }
+
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+    m_easy = nullptr;
+
+    if (m_fd >= 0 && ::close(m_fd) != 0 && ok) {
+        Fail(QStringLiteral("Cannot write file \"%1\". %2")
+                 .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        ok = false;
+    }
+    m_fd = -1;
+
+    if (ok && s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0)
+        PostProgress();   // always one report for the last bytes
+    m_succeeded.store(ok && !m_terminated.load());
+    if (!m_succeeded.load())
+        DiscardTemp();
+}
