@@ -1,0 +1,240 @@
+#include "test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#ifndef PIXLOVEC_TEST_DATA
+#error "PIXLOVEC_TEST_DATA must name the folder of the test certificate"
+#endif
+
+namespace {
+
+struct Conn {
+    int fd;
+    SSL* ssl = nullptr;
+
+    ssize_t send(const char* data, size_t len)
+    {
+        if (ssl)
+            return SSL_write(ssl, data, int(len));
+        return ::send(fd, data, len, MSG_NOSIGNAL);
+    }
+    bool sendAll(const QByteArray& bytes)
+    {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = send(bytes.constData() + at, size_t(bytes.size() - at));
+            if (n <= 0)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+    ssize_t recv(char* buf, size_t len)
+    {
+        if (ssl)
+            return SSL_read(ssl, buf, int(len));
+        return ::recv(fd, buf, len, 0);
+    }
+};
+
+} // namespace
+
+QString TestServer::certificateFile()
+{
+    return QStringLiteral(PIXLOVEC_TEST_DATA "/test-cert.pem");
+}
+
+TestServer::TestServer(bool tls) : m_tls(tls)
+{
+    if (tls) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_file(ctx, PIXLOVEC_TEST_DATA "/test-cert.pem", SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_use_PrivateKey_file(ctx, PIXLOVEC_TEST_DATA "/test-key.pem", SSL_FILETYPE_PEM) != 1)
+            throw std::runtime_error("test certificate not loaded");
+        m_ctx = ctx;
+    }
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
+        throw std::runtime_error("test server cannot listen");
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+TestServer::~TestServer()
+{
+    m_stop = true;
+    releaseStalls();
+    m_acceptThread.join();
+    std::vector<std::thread> conns;
+    {
+        std::lock_guard lock(m_mutex);
+        conns.swap(m_connections);
+    }
+    for (auto& t : conns)
+        t.join();
+    ::close(m_listen);
+    if (m_ctx)
+        SSL_CTX_free(static_cast<SSL_CTX*>(m_ctx));
+}
+
+QString TestServer::url(const QString& path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? "https" : "http").arg(m_port).arg(path);
+}
+
+void TestServer::route(const QString& path, const Reply& reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_routes[path.toStdString()] = reply;
+}
+
+std::vector<std::string> TestServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::map<std::string, std::string> TestServer::lastHeaders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastHeaders;
+}
+
+int TestServer::requestCount(const QString& path) const
+{
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (const auto& r : m_requests)
+        if (r.find(" " + path.toStdString() + " ") != std::string::npos)
+            ++n;
+    return n;
+}
+
+void TestServer::releaseStalls()
+{
+    std::lock_guard lock(m_mutex);
+    m_releaseFlag = true;
+    m_released.notify_all();
+}
+
+void TestServer::acceptLoop()
+{
+    while (!m_stop) {
+        pollfd p {m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_connections.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void TestServer::serve(int fd)
+{
+    Conn c {fd};
+    if (m_tls) {
+        c.ssl = SSL_new(static_cast<SSL_CTX*>(m_ctx));
+        SSL_set_fd(c.ssl, fd);
+        if (SSL_accept(c.ssl) != 1) {
+            SSL_free(c.ssl);
+            ::close(fd);
+            return;
+        }
+    }
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+        const ssize_t n = c.recv(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        head.append(buf, size_t(n));
+    }
+    const std::string requestLine = head.substr(0, head.find("\r\n"));
+    std::map<std::string, std::string> headers;
+    size_t at = head.find("\r\n");
+    while (at != std::string::npos && at + 2 < head.size()) {
+        const size_t end = head.find("\r\n", at + 2);
+        if (end == std::string::npos || end == at + 2)
+            break;
+        const std::string line = head.substr(at + 2, end - at - 2);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            for (auto& ch : name)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+        }
+        at = end;
+    }
+    const size_t sp1 = requestLine.find(' ');
+    const size_t sp2 = requestLine.find(' ', sp1 + 1);
+    const std::string path = sp1 == std::string::npos ? "" : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+
+    Reply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(requestLine);
+        m_lastHeaders = headers;
+        auto it = m_routes.find(path);
+        if (it != m_routes.end()) {
+            reply = it->second;
+        } else {
+            reply.status = 404;
+            reply.body = "<html><body>Not found</body></html>";
+        }
+    }
+
+    auto waitReleased = [this] {
+        std::unique_lock lock(m_mutex);
+        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_releaseFlag || m_stop.load(); });
+    };
+
+    if (reply.fault == Reply::Fault::StallBefore) {
+        waitReleased();
+    } else {
+        QByteArray out = "HTTP/1.0 " + QByteArray::number(reply.status) + (reply.status < 400 ? " OK" : " Error") + "\r\n";
+        out += "Server: test\r\n";
+        if (!reply.lengthText.isEmpty())
+            out += "Content-Length: " + reply.lengthText + "\r\n";
+        else if (reply.contentLength)
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        for (const auto& [name, value] : reply.headers)
+            out += name + ": " + value + "\r\n";
+        out += "\r\n";
+        const bool cut = reply.fault != Reply::Fault::None;
+        out += cut ? reply.body.left(reply.cutAt) : reply.body;
+        c.sendAll(out);
+        if (reply.fault == Reply::Fault::StallDuring)
+            waitReleased();
+        if (reply.fault == Reply::Fault::Reset) {
+            linger l {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+    }
+    if (c.ssl) {
+        if (reply.fault != Reply::Fault::Reset)
+            SSL_shutdown(c.ssl);
+        SSL_free(c.ssl);
+    }
+    ::close(fd);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A small HTTP/1.0 server on a loopback port for the tests: canned replies per
+// path, faults on demand, and a log of every request it received.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct Reply {
+    enum class Fault {
+        None,
+        CloseEarly,    // send `cutAt` body bytes, then close
+        Reset,         // send `cutAt` body bytes, then reset the connection
+        StallBefore,   // send nothing at all
+        StallDuring,   // send the headers and `cutAt` body bytes, then nothing
+    };
+    int status = 200;
+    QByteArray body;
+    bool contentLength = true;   // a Content-Length of the body's size
+    QByteArray lengthText;       // sent instead of the real size when set
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    Fault fault = Fault::None;
+    qint64 cutAt = 0;
+};
+
+class TestServer {
+public:
+    explicit TestServer(bool tls = false);
+    ~TestServer();
+
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:PORT" + path (https for a TLS server).
+    QString url(const QString& path) const;
+
+    void route(const QString& path, const Reply& reply);
+    // Request lines received, in order ("GET /a.jpg HTTP/1.0").
+    std::vector<std::string> requests() const;
+    // The headers of the last request, lower-cased names.
+    std::map<std::string, std::string> lastHeaders() const;
+    int requestCount(const QString& path) const;
+
+    // Paths of the certificate the TLS server presents.
+    static QString certificateFile();
+
+    // Wakes every stalled connection and closes it.
+    void releaseStalls();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    bool m_tls;
+    void* m_ctx = nullptr;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptThread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_releaseFlag = false;
+    std::map<std::string, Reply> m_routes;
+    std::vector<std::string> m_requests;
+    std::map<std::string, std::string> m_lastHeaders;
+    std::vector<std::thread> m_connections;
+};

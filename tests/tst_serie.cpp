@@ -1,0 +1,221 @@
+// The text rules of a numbered series, one table per rule.
+
+#include "job/serie.h"
+
+#include <QtTest>
+
+class TestSerie : public QObject {
+    Q_OBJECT
+private slots:
+    void cislo_pred_priponou_data();
+    void cislo_pred_priponou();
+    void ma_priponu_a_neni_htm_data();
+    void ma_priponu_a_neni_htm();
+    void pripona_data();
+    void pripona();
+    void nuly_pred_cislem_data();
+    void nuly_pred_cislem();
+    void adresy_serie_data();
+    void adresy_serie();
+    void nazev_obrazku_data();
+    void nazev_obrazku();
+    void cislo_z_textu_data();
+    void cislo_z_textu();
+    void cislo_s_mezerami_data();
+    void cislo_s_mezerami();
+    void procenta_data();
+    void procenta();
+};
+
+void TestSerie::cislo_pred_priponou_data()
+{
+    QTest::addColumn<QString>("adresa");
+    QTest::addColumn<QString>("cislo");
+    QTest::newRow("padded") << "http://a/b/obr012.jpg" << "012";
+    QTest::newRow("no number") << "http://a/b/obr.jpg" << "";
+    QTest::newRow("only digits before dot") << "123.jpg" << "0";
+    QTest::newRow("no dot") << "http://a/b/obr012" << "0";
+    QTest::newRow("dot first") << ".jpg" << "0";
+    QTest::newRow("last dot decides") << "http://a/b.5/x7.tar.gz" << "";
+    QTest::newRow("four-letter extension") << "http://x/a/pic007.jpeg" << "007";
+    QTest::newRow("past 32 bits") << "http://x/a99999999999.jpg" << "99999999999";
+}
+
+void TestSerie::cislo_pred_priponou()
+{
+    QFETCH(QString, adresa);
+    QTEST(::cislo_pred_priponou(adresa), "cislo");
+}
+
+void TestSerie::ma_priponu_a_neni_htm_data()
+{
+    QTest::addColumn<QString>("adresa");
+    QTest::addColumn<bool>("ma");
+    QTest::addColumn<bool>("neniHtm");
+    QTest::newRow("jpg") << "http://x/a/pic07.jpg" << true << true;
+    QTest::newRow("jpeg") << "http://x/a/pic007.jpeg" << true << true;
+    QTest::newRow("htm") << "http://x/a/page05.htm" << true << false;
+    QTest::newRow("html") << "http://x/a/page05.html" << true << true;
+    QTest::newRow("HTM") << "http://x/a/page05.HTM" << true << true;
+    QTest::newRow("query") << "http://x/get?id=5" << false << true;
+    QTest::newRow("four chars") << ".jpg" << false << true;
+    QTest::newRow("five chars") << "1.jpg" << true << true;
+    QTest::newRow("long extension") << "http://x/a1.webpx" << false << true;
+}
+
+void TestSerie::ma_priponu_a_neni_htm()
+{
+    QFETCH(QString, adresa);
+    QTEST(::ma_priponu(adresa), "ma");
+    QTEST(::neni_htm(adresa), "neniHtm");
+}
+
+void TestSerie::pripona_data()
+{
+    QTest::addColumn<QString>("adresa");
+    QTest::addColumn<QString>("pripona");
+    QTest::newRow("jpg") << "http://x/a01.jpg" << ".jpg";
+    QTest::newRow("slash after dot") << "http://x.cz/a01" << "";
+    QTest::newRow("backslash after dot") << "c:\\x.y\\a01" << "";
+    QTest::newRow("colon after dot") << "http://x.cz:80" << "";
+    QTest::newRow("none") << "abc" << "";
+}
+
+void TestSerie::pripona()
+{
+    QFETCH(QString, adresa);
+    QTEST(pripona_adresy(adresa), "pripona");
+}
+
+void TestSerie::nuly_pred_cislem_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("nuly");
+    QTest::newRow("5 to 3") << qint64(5) << 3 << "00";
+    QTest::newRow("1234 to 3") << qint64(1234) << 3 << "";
+    QTest::newRow("5 to 0") << qint64(5) << 0 << "";
+    QTest::newRow("0 to 2") << qint64(0) << 2 << "0";
+}
+
+void TestSerie::nuly_pred_cislem()
+{
+    QFETCH(qint64, value);
+    QFETCH(int, width);
+    QTEST(::nuly_pred_cislem(value, width), "nuly");
+}
+
+void TestSerie::adresy_serie_data()
+{
+    QTest::addColumn<QString>("prvni");
+    QTest::addColumn<int>("delkaPosledniho");
+    QTest::addColumn<qint64>("k");
+    QTest::addColumn<QString>("zaklad");
+    QTest::addColumn<QString>("adresa");
+    QTest::newRow("same widths") << "http://x/a/pic07.jpg" << 2 << qint64(8) << "http://x/a/pic" << "http://x/a/pic08.jpg";
+    QTest::newRow("widths differ") << "http://x/a/pic7.jpg" << 2 << qint64(10) << "http://x/a/pic" << "http://x/a/pic10.jpg";
+    QTest::newRow("01 to 120") << "http://x/a/obr01.jpg" << 3 << qint64(2) << "http://x/a/obr" << "http://x/a/obr2.jpg";
+    QTest::newRow("jpeg") << "http://x/a/pic007.jpeg" << 3 << qint64(8) << "http://x/a/pic" << "http://x/a/pic008.jpeg";
+    QTest::newRow("past the width") << "http://x/o001.jpg" << 3 << qint64(1000) << "http://x/o" << "http://x/o1000.jpg";
+}
+
+void TestSerie::adresy_serie()
+{
+    QFETCH(QString, prvni);
+    QFETCH(int, delkaPosledniho);
+    QFETCH(qint64, k);
+    QTEST(zaklad_adresy(prvni), "zaklad");
+    SerieAdres s;
+    s.zaklad_adresy = zaklad_adresy(prvni);
+    s.pripona = pripona_adresy(prvni);
+    s.delka_prvniho = int(::cislo_pred_priponou(prvni).size());
+    s.sirka_cisla = s.delka_prvniho;
+    s.delka_posledniho = delkaPosledniho;
+    QTEST(adresa_obrazku(s, k), "adresa");
+}
+
+void TestSerie::nazev_obrazku_data()
+{
+    QTest::addColumn<QString>("zaklad");
+    QTest::addColumn<qint64>("citac");
+    QTest::addColumn<int>("sirka");
+    QTest::addColumn<QString>("nazev");
+    QTest::newRow("1") << "obrazek" << qint64(1) << 3 << "obrazek001.jpg";
+    QTest::newRow("999") << "obrazek" << qint64(999) << 3 << "obrazek999.jpg";
+    QTest::newRow("1000") << "obrazek" << qint64(1000) << 3 << "obrazek1000.jpg";
+    QTest::newRow("empty base") << "" << qint64(1) << 3 << "001.jpg";
+    QTest::newRow("counter from 0") << "x" << qint64(0) << 1 << "x0.jpg";
+}
+
+void TestSerie::nazev_obrazku()
+{
+    QFETCH(QString, zaklad);
+    QFETCH(qint64, citac);
+    QFETCH(int, sirka);
+    QTEST(::nazev_obrazku(zaklad, citac, sirka, ".jpg"), "nazev");
+}
+
+void TestSerie::cislo_z_textu_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("007") << "007" << true << 7;
+    QTest::newRow("max") << "2147483647" << true << 2147483647;
+    QTest::newRow("past max") << "2147483648" << false << 0;
+    QTest::newRow("11 digits") << "99999999999" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void TestSerie::cislo_z_textu()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    const auto v = ::cislo_z_textu(text);
+    QCOMPARE(v.has_value(), ok);
+    if (ok)
+        QTEST(*v, "value");
+    QCOMPARE(chyba_prevodu("99999999999"), QString("'99999999999' is not a valid integer value"));
+}
+
+void TestSerie::cislo_s_mezerami_data()
+{
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("999") << qint64(999) << "999";
+    QTest::newRow("1000") << qint64(1000) << "1 000";
+    QTest::newRow("12345") << qint64(12345) << "12 345";
+    QTest::newRow("1234567") << qint64(1234567) << "1 234 567";
+    QTest::newRow("past 2 GiB") << qint64(3221225472) << "3 221 225 472";
+    QTest::newRow("0") << qint64(0) << "0";
+}
+
+void TestSerie::cislo_s_mezerami()
+{
+    QFETCH(qint64, n);
+    QTEST(::cislo_s_mezerami(n), "text");
+}
+
+void TestSerie::procenta_data()
+{
+    QTest::addColumn<qint64>("readed");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("orezana");
+    QTest::addColumn<qint64>("zaokrouhlena");
+    QTest::newRow("512 of 1000") << qint64(512) << qint64(1000) << qint64(51) << qint64(51);
+    QTest::newRow("125 of 1000: half to even") << qint64(125) << qint64(1000) << qint64(12) << qint64(12);
+    QTest::newRow("135 of 1000: half to even") << qint64(135) << qint64(1000) << qint64(13) << qint64(14);
+    QTest::newRow("whole") << qint64(30000000) << qint64(30000000) << qint64(100) << qint64(100);
+    QTest::newRow("3 GB, no overflow") << qint64(3000000000) << qint64(3000000001) << qint64(99) << qint64(100);
+}
+
+void TestSerie::procenta()
+{
+    QFETCH(qint64, readed);
+    QFETCH(qint64, total);
+    QTEST(procenta_orezana(readed, total), "orezana");
+    QTEST(procenta_zaokrouhlena(readed, total), "zaokrouhlena");
+}
+
+QTEST_APPLESS_MAIN(TestSerie)
+#include "tst_serie.moc"
