@@ -1,0 +1,350 @@
+// The window on the offscreen platform: fields, filters, menus and the preview load.
+
+#include "app/desktop.h"
+#include "app/message_box.h"
+#include "app/nahled_widget.h"
+#include "app/pixlovec_f.h"
+#include "app/preview_load.h"
+#include "app/sipky_widget.h"
+
+#include "fixtures.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <curl/curl.h>
+#include <memory>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutMatchesTheDesign();
+    void headingsAndDefaultFolder();
+    void typedText_data();
+    void typedText();
+    void pastedText_data();
+    void pastedText();
+    void arrowsAndDigitStayInStep();
+    void addressesParseAsTheyAreEdited();
+    void folderChooser();
+    void menuBoxes();
+    void errorBoxAddsFullStop_data();
+    void errorBoxAddsFullStop();
+    void previewLoad_data();
+    void previewLoad();
+    void largePhotoIsDecodedReduced();
+
+private:
+    std::unique_ptr<TForm1> w;
+    QList<MessageBoxCall> boxes;
+    QTemporaryDir dir;
+};
+
+void TestWindow::initTestCase()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+}
+
+void TestWindow::init()
+{
+    boxes.clear();
+    w = std::make_unique<TForm1>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void TestWindow::cleanup()
+{
+    w.reset();
+    desktop::setChooseFolderHook(nullptr);
+}
+
+void TestWindow::layoutMatchesTheDesign()
+{
+    QCOMPARE(w->centralWidget()->size(), QSize(462, 502));
+    QCOMPARE(w->windowTitle(), QString("Pixlovec"));
+    QVERIFY(w->minimumSize() == w->maximumSize());   // cannot be resized
+    QCOMPARE(w->adresa1->geometry(), QRect(4, 16, 453, 21));
+    QCOMPARE(w->vypis->geometry(), QRect(4, 308, 453, 190));
+    QCOMPARE(w->nahled->geometry(), QRect(288, 189, 160, 120));
+    QCOMPARE(w->stahnout_obrazky->geometry(), QRect(4, 168, 280, 30));
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    QCOMPARE(w->delka_cisla_sipky->geometry(), QRect(441, 124, 16, 21));
+
+    QCOMPARE(QFontInfo(w->adresa2_popis->font()).family(), QString("Liberation Sans"));
+    QCOMPARE(w->adresa2_popis->font().pixelSize(), 13);
+    // Every caption whole: no label narrower than its text.
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || l->wordWrap())
+            continue;
+        QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->width(), qPrintable(l->text()));
+    }
+    QVERIFY(w->adresa2_popis->width() <= 237);
+
+    QCOMPARE(w->vypis_rows(), 11);
+    QCOMPARE(w->vypis->columnWidth(0), 175);
+    QCOMPARE(w->vypis->columnWidth(3), 72);
+    QCOMPARE(w->vypis->rowHeight(0), 16);
+    QVERIFY(!w->vypis->horizontalScrollBar()->isVisible());
+    QVERIFY(!w->vypis->verticalScrollBar()->isVisible());
+    // The tenth data row is fully visible.
+    QVERIFY(w->vypis->visualRect(w->vypis->model()->index(9, 0)).bottom() < w->vypis->viewport()->height());
+
+    QStringList menus;
+    for (QAction* a : w->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"Program", "Nápověda"}));
+    QStringList popup;
+    for (QAction* a : w->PopupMenu1->actions())
+        popup << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(popup, (QStringList{"Otevřít", "-", "Kopírovat"}));
+}
+
+void TestWindow::headingsAndDefaultFolder()
+{
+    QCOMPARE(w->vypis_cell(0, 0), QString("Název obrázku"));
+    QCOMPARE(w->vypis_cell(0, 1), QString("Stav"));
+    QCOMPARE(w->vypis_cell(0, 2), QString("Velikost (v bajtech)"));
+    QCOMPARE(w->vypis_cell(0, 3), QString("Staženo (%)"));
+    QCOMPARE(w->kam_ulozit->text(), QCoreApplication::applicationDirPath() + "/");
+    QCOMPARE(w->vybrat_misto, w->kam_ulozit->text());
+    QCOMPARE(w->stav_stahovani().prvni_cislo, qint64(-1));
+    QCOMPARE(w->stav_stahovani().posledni_cislo, qint64(-1));
+    QVERIFY(boxes.isEmpty());
+}
+
+void TestWindow::typedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("width: a digit replaces") << "delka_cisla" << "" << "7" << "7";
+    QTest::newRow("width: 0 becomes 1") << "delka_cisla" << "" << "0" << "1";
+    QTest::newRow("width: letters discarded") << "delka_cisla" << "" << "a-" << "1";
+    QTest::newRow("width: backspace leaves 1") << "delka_cisla" << "5" << "\b" << "1";
+    QTest::newRow("counter: digits") << "pocitat_obrazky_od" << "" << "120" << "120";
+    QTest::newRow("counter: letters discarded") << "pocitat_obrazky_od" << "" << "1x2 3" << "123";
+    QTest::newRow("counter: emptied becomes 0") << "pocitat_obrazky_od" << "" << "\b" << "0";
+    QTest::newRow("counter: at most 10") << "pocitat_obrazky_od" << "" << "123456789012" << "1234567890";
+}
+
+void TestWindow::typedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    auto* e = field == "delka_cisla" ? w->delka_cisla : w->pocitat_obrazky_od;
+    if (!start.isEmpty())
+        e->setText(start);
+    e->setFocus();
+    e->selectAll();   // typing replaces the selection
+    for (QChar c : typed) {
+        if (c == '\b')
+            QTest::keyClick(e, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(e, QString(c));
+    }
+    QTEST(e->text(), "result");
+}
+
+void TestWindow::pastedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("counter: 12a") << "pocitat_obrazky_od" << "12a" << "0";
+    QTest::newRow("counter: 45") << "pocitat_obrazky_od" << "45" << "45";
+    QTest::newRow("width: x") << "delka_cisla" << "x" << "1";
+    QTest::newRow("width: 0") << "delka_cisla" << "0" << "1";
+}
+
+void TestWindow::pastedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    auto* e = field == "delka_cisla" ? w->delka_cisla : w->pocitat_obrazky_od;
+    QGuiApplication::clipboard()->setText(pasted);
+    // Ctrl+V is discarded by the key filter...
+    e->setFocus();
+    e->selectAll();
+    const QString before = e->text();
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(e->text(), before);
+    // ...while a paste from the context menu reaches the change rule.
+    e->selectAll();
+    e->paste();
+    QTEST(e->text(), "result");
+}
+
+void TestWindow::arrowsAndDigitStayInStep()
+{
+    QCOMPARE(w->delka_cisla_sipky->position(), 1);
+    QTest::mouseClick(w->delka_cisla_sipky->upButton(), Qt::LeftButton);
+    QTest::mouseClick(w->delka_cisla_sipky->upButton(), Qt::LeftButton);
+    QCOMPARE(w->delka_cisla->text(), QString("3"));
+    w->delka_cisla->setText("9");
+    QCOMPARE(w->delka_cisla_sipky->position(), 9);
+    QTest::mouseClick(w->delka_cisla_sipky->upButton(), Qt::LeftButton);
+    QCOMPARE(w->delka_cisla->text(), QString("9"));
+    w->delka_cisla->setText("1");
+    QTest::mouseClick(w->delka_cisla_sipky->downButton(), Qt::LeftButton);
+    QCOMPARE(w->delka_cisla->text(), QString("1"));
+}
+
+void TestWindow::addressesParseAsTheyAreEdited()
+{
+    QTest::keyClicks(w->adresa1, "http://x/a05.jpg");
+    QCOMPARE(w->stav_stahovani().prvni_cislo, qint64(5));
+    QCOMPARE(w->stav_stahovani().delka_prvniho, 2);
+    w->adresa1->setText("http://x/a99999999999.jpg");
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].caption, QString("Pixlovec"));
+    QCOMPARE(boxes[0].text, QString("'99999999999' is not a valid integer value."));
+    QCOMPARE(w->stav_stahovani().prvni_cislo, qint64(5));
+    w->adresa2->setText("http://x/a120.jpg");
+    QCOMPARE(w->stav_stahovani().posledni_cislo, qint64(120));
+    QCOMPARE(w->stav_stahovani().delka_posledniho, 3);
+}
+
+void TestWindow::folderChooser()
+{
+    QString offered;
+    QString answer;
+    desktop::setChooseFolderHook([&](const QString& start) {
+        offered = start;
+        return answer;
+    });
+    w->kam_ulozit->setText(dir.path());
+    QTest::mouseClick(w->vybrat_misto_tlacitko, Qt::LeftButton);
+    QCOMPARE(offered, dir.path());
+    QCOMPARE(w->kam_ulozit->text(), dir.path());   // cancelled: unchanged
+    answer = "/tmp/chosen";
+    QTest::mouseClick(w->vybrat_misto_tlacitko, Qt::LeftButton);
+    QCOMPARE(w->kam_ulozit->text(), QString("/tmp/chosen"));
+}
+
+void TestWindow::menuBoxes()
+{
+    w->Navod1->trigger();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].caption, QString("Návod"));
+    QCOMPARE(boxes[0].icon, BoxIcon::None);
+    const QStringList lines = boxes[0].text.split('\r');
+    QCOMPARE(lines.size(), 10);
+    QVERIFY(!boxes[0].text.contains('\n'));
+    QCOMPARE(lines[0], QString("1) Zkopíruj si adresu obrázku do schránky."));
+    QCOMPARE(lines[5], QString("     jestliže zadáš menší číslo (např. 3) než kolik je obrázků (např. 1000),"));
+    QCOMPARE(lines[9], QString("     měli obrázky začít stahovat."));
+
+    w->Oaplikaci1->trigger();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1].caption, QString("O aplikaci"));
+    QVERIFY(boxes[1].text.contains("Pixlovec"));
+    QVERIFY(boxes[1].text.contains(PIXLOVEC_VERSION));
+    QVERIFY(boxes[1].text.contains("MIT"));
+}
+
+void TestWindow::errorBoxAddsFullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digit") << "JPEG error #53" << "JPEG error #53.";
+    QTest::newRow("bracket") << "Unknown picture file extension (.gif)" << "Unknown picture file extension (.gif)";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("letter") << "Invalid filename" << "Invalid filename.";
+}
+
+void TestWindow::errorBoxAddsFullStop()
+{
+    QFETCH(QString, message);
+    QTEST(message_box::withFullStop(message), "shown");
+}
+
+void TestWindow::previewLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");   // a prefix; empty for success
+    QTest::addColumn<QSize>("size");
+
+    const QByteArray jpeg = make_jpeg(QSize(320, 240));
+    // Decoded at half scale: that still fills the 160x120 box.
+    QTest::newRow("jpeg") << "a.jpg" << jpeg << "" << QSize(160, 120);
+    QTest::newRow("jpeg upper-case, jpeg") << "a.JPEG" << jpeg << "" << QSize(160, 120);
+    QTest::newRow("truncated jpeg") << "t.jpg" << jpeg.left(jpeg.size() / 2) << "JPEG error #" << QSize();
+    QTest::newRow("random bytes") << "r.jpg" << QByteArray("\x12\x34 not a picture at all") << "JPEG error #" << QSize();
+    QTest::newRow("empty jpeg") << "e.jpg" << QByteArray() << "JPEG error #" << QSize();
+    QTest::newRow("missing file") << "" << QByteArray() << "Cannot open file \"" << QSize();
+    QTest::newRow("unknown extension") << "a.tif" << QByteArray("x") << "Unknown picture file extension (.tif)" << QSize();
+    QTest::newRow("bmp") << "a.bmp" << make_picture("BMP", QSize(40, 30)) << "" << QSize(40, 30);
+    QTest::newRow("png") << "a.png" << make_picture("PNG", QSize(50, 20)) << "" << QSize(50, 20);
+    // Qt writes no GIF: a one-pixel one, byte by byte.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                         35);
+    QTest::newRow("gif") << "a.gif" << gif << "" << QSize(1, 1);
+    QTest::newRow("ico") << "a.ico" << make_picture("ICO", QSize(32, 32)) << "" << QSize(32, 32);
+    QTest::newRow("damaged png") << "d.png" << QByteArray("\x89PNG garbage") << "Invalid picture file" << QSize();
+}
+
+void TestWindow::previewLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QFETCH(QSize, size);
+
+    // An earlier picture stays when a load fails (a damaged JPEG blanks it).
+    write_file(dir.filePath("before.png"), make_picture("PNG", QSize(8, 8)));
+    QVERIFY(!w->nahraj_nahled(dir.filePath("before.png")));
+
+    const QString path = name.isEmpty() ? dir.filePath("missing.jpg") : dir.filePath(name);
+    if (!name.isEmpty())
+        write_file(path, bytes);
+    const auto result = w->nahraj_nahled(path);
+    if (error.isEmpty()) {
+        QVERIFY2(!result, qPrintable(result.value_or("")));
+        QCOMPARE(w->nahled->picture().size(), size);
+    } else {
+        QVERIFY(result);
+        QVERIFY2(result->startsWith(error), qPrintable(*result));
+        if (error.startsWith("JPEG"))
+            QVERIFY(!w->nahled->hasPicture());
+        else
+            QCOMPARE(w->nahled->picture().size(), QSize(8, 8));
+    }
+    if (name.isEmpty())
+        QVERIFY(result->contains("No such file or directory"));
+}
+
+void TestWindow::largePhotoIsDecodedReduced()
+{
+    const QString path = dir.filePath("photo.jpg");
+    write_file(path, make_jpeg(QSize(3000, 2000)));
+    QVERIFY(!w->nahraj_nahled(path));
+    // 1/8 of the width still covers the 160 px box; never decoded whole.
+    QCOMPARE(w->nahled->picture().size(), QSize(375, 250));
+    const PreviewPicture exact = load_preview(path, QSize(3000, 2000));
+    QCOMPARE(exact.image.size(), QSize(3000, 2000));
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
