@@ -1,0 +1,376 @@
+// Whole jobs through the real window, fetcher and a loopback server.
+
+#include "app/message_box.h"
+#include "app/nahled_widget.h"
+#include "app/pixlovec_f.h"
+
+#include "net/http_get.h"
+#include "net/http_get_thread.h"
+
+#include "fixtures.h"
+#include "test_server.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+#include <memory>
+
+Q_DECLARE_METATYPE(Reply)
+
+namespace {
+
+const QString kDone = "Všechny obrázky byly staženy.";
+const QString kFailed = "Při stahování nastala chyba.";
+
+QByteArray picture(int i)
+{
+    return make_jpeg(QSize(40 + i, 30), QColor::fromHsv((i * 37) % 360, 200, 200));
+}
+
+} // namespace
+
+class TestJobE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void series_data();
+    void series();
+    void validationRequestsNothing_data();
+    void validationRequestsNothing();
+    void stop_data();
+    void stop();
+    void failingImageEndsTheJob_data();
+    void failingImageEndsTheJob();
+    void pngSeriesIsPreviewed();
+    void folderIsCreatedWhenMissing();
+    void folderThatCannotBeCreated();
+    void closingDuringAJobLeavesNoTemporaryFile();
+
+private:
+    void serveSeries(const QString& prefix, int from, int to, int width, const QString& ext = ".jpg");
+    void type(const QString& a1, const QString& a2, const QString& base = "x", int width = 3, int from = 1);
+    void start();
+    QStringList texts() const;
+    QStringList paths() const;
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<TForm1> w;
+    std::unique_ptr<QTemporaryDir> dir;
+    QList<MessageBoxCall> boxes;
+    std::map<QString, QByteArray> served;   // path -> body
+};
+
+void TestJobE2E::initTestCase()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+}
+
+void TestJobE2E::init()
+{
+    boxes.clear();
+    served.clear();
+    server = std::make_unique<TestServer>();
+    dir = std::make_unique<QTemporaryDir>();
+    w = std::make_unique<TForm1>();
+    w->show();
+}
+
+void TestJobE2E::cleanup()
+{
+    w.reset();
+    if (server)
+        server->releaseStalls();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    server.reset();
+}
+
+void TestJobE2E::serveSeries(const QString& prefix, int from, int to, int width, const QString& ext)
+{
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
+        Reply r;
+        r.body = ext == ".png" ? make_picture("PNG", QSize(30 + i, 20)) : picture(i);
+        const QString path = prefix + QString("%1").arg(i, width, 10, QChar('0')) + ext;
+        server->route(path, r);
+        served[path] = r.body;
+    }
+}
+
+void TestJobE2E::type(const QString& a1, const QString& a2, const QString& base, int width, int from)
+{
+    w->adresa1->setText(a1);
+    w->adresa2->setText(a2);
+    w->kam_ulozit->setText(dir->path());
+    w->nazev_souboru->setText(base);
+    w->delka_cisla->setText(QString::number(width));
+    w->pocitat_obrazky_od->setText(QString::number(from));
+}
+
+void TestJobE2E::start()
+{
+    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+}
+
+QStringList TestJobE2E::texts() const
+{
+    QStringList t;
+    for (const auto& b : boxes)
+        t << b.text;
+    return t;
+}
+
+QStringList TestJobE2E::paths() const
+{
+    QStringList p;
+    for (const auto& r : server->requests())
+        p << QString::fromStdString(r).section(' ', 1, 1);
+    return p;
+}
+
+void TestJobE2E::series_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("requested");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("countText");
+
+    QStringList twelve, twelveNames;
+    for (int i = 1; i <= 12; ++i) {
+        twelve << QString("/s/img%1.jpg").arg(i, 3, 10, QChar('0'));
+        twelveNames << QString("x%1.jpg").arg(i, 3, 10, QChar('0'));
+    }
+    QTest::newRow("three") << "/s/img001.jpg" << "/s/img003.jpg" << twelve.mid(0, 3) << twelveNames.mid(0, 3)
+                           << "Staženy 3 obrázky.";
+    QTest::newRow("four") << "/s/img001.jpg" << "/s/img004.jpg" << twelve.mid(0, 4) << twelveNames.mid(0, 4)
+                          << "Staženy 4 obrázky.";
+    QTest::newRow("five") << "/s/img001.jpg" << "/s/img005.jpg" << twelve.mid(0, 5) << twelveNames.mid(0, 5)
+                          << "Staženo 5 obrázků.";
+    QTest::newRow("twelve") << "/s/img001.jpg" << "/s/img012.jpg" << twelve << twelveNames << "Staženo 12 obrázků.";
+
+    QStringList down, downNames;
+    for (int i = 120; i >= 100; --i)
+        down << QString("/d/a%1.jpg").arg(i);
+    for (int i = 1; i <= 21; ++i)
+        downNames << QString("x%1.jpg").arg(i, 3, 10, QChar('0'));
+    QTest::newRow("descending") << "/d/a120.jpg" << "/d/a100.jpg" << down << downNames << "Staženo 21 obrázků.";
+
+    QTest::newRow("unpadded") << "/u/pic7.jpg" << "/u/pic12.jpg"
+                              << QStringList{"/u/pic7.jpg", "/u/pic8.jpg", "/u/pic9.jpg", "/u/pic10.jpg",
+                                             "/u/pic11.jpg", "/u/pic12.jpg"}
+                              << twelveNames.mid(0, 6) << "Staženo 6 obrázků.";
+    // Widths differ: the first address is used as typed, the rest unpadded.
+    QTest::newRow("first as typed") << "/t/img01.jpg" << "/t/img003.jpg"
+                                    << QStringList{"/t/img01.jpg", "/t/img2.jpg", "/t/img3.jpg"}
+                                    << twelveNames.mid(0, 3) << "Staženy 3 obrázky.";
+}
+
+void TestJobE2E::series()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QStringList, requested);
+    QFETCH(QStringList, names);
+    for (const QString& path : requested) {
+        Reply r;
+        r.body = picture(int(served.size()));
+        server->route(path, r);
+        served[path] = r.body;
+    }
+    type(server->url(first), server->url(last));
+    start();
+    QVERIFY(!w->adresa1->isEnabled());
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit stahování"));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QCOMPARE(boxes[0].caption, QString("Zpráva"));
+
+    QCOMPARE(paths(), requested);
+    QCOMPARE(w->vypis_rows(), std::max(11, int(names.size()) + 1));
+    qint64 total = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const int row = i + 1;
+        const QByteArray body = served[requested[i]];
+        total += body.size();
+        QCOMPARE(w->vypis_cell(row, 0), names[i]);
+        QCOMPARE(w->vypis_cell(row, 1), QString("Stažen"));
+        QCOMPARE(w->vypis_cell(row, 3), QString("100"));
+        QCOMPARE(read_file(dir->filePath(names[i])), body);
+    }
+    QTEST(w->prubeh_stahovani_info2->text(), "countText");
+    QCOMPARE(w->prubeh_stahovani_info->text(), "Staženo " + cislo_s_mezerami(total) + " bajtů.");
+    QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    QCOMPARE(w->stav_stahovani().slozka_vysledku, dir->path());
+    QVERIFY(w->nahled->hasPicture());
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), names.size());
+}
+
+void TestJobE2E::validationRequestsNothing_data()
+{
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("a2");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("1") << "" << "" << true << "Nejsou vyplněny obě adresy.";
+    QTest::newRow("2") << "/a01.jpg" << "/a01.jpg" << true << "Adresy jsou stejné.";
+    QTest::newRow("3") << "/a05.htm" << "/a09.htm" << true << "První adresa není platná.";
+    QTest::newRow("4") << "/a01.jpg" << "/a.jpg" << true << "Druhá adresa není platná.";
+    QTest::newRow("5") << "/a01.jpg" << "/a09.png" << true << "Přípony souborů jsou rozdílné.";
+    QTest::newRow("6") << "/a01.jpg" << "/a99999999999.jpg" << true << "Nebylo nalezeno pořadové číslo u obrázků.";
+    QTest::newRow("7") << "/a01.jpg" << "/a09.jpg" << false << "Není zadáno umístění, kam budou obrázky staženy.";
+}
+
+void TestJobE2E::validationRequestsNothing()
+{
+    QFETCH(QString, a1);
+    QFETCH(QString, a2);
+    QFETCH(bool, folder);
+    type(a1.isEmpty() ? "" : server->url(a1), a2.isEmpty() ? "" : server->url(a2));
+    if (!folder)
+        w->kam_ulozit->clear();
+    boxes.clear();   // the conversion error of row 6 came while typing
+    start();
+    QFETCH(QString, message);
+    QCOMPARE(texts(), QStringList{message});
+    QCOMPARE(boxes[0].caption, QString("Error"));
+    QVERIFY(w->adresa1->isEnabled());
+    QTest::qWait(50);
+    QVERIFY(server->requests().empty());
+}
+
+void TestJobE2E::stop_data()
+{
+    QTest::addColumn<int>("during");
+    QTest::newRow("second of five") << 2;
+    QTest::newRow("last of five") << 5;
+}
+
+void TestJobE2E::stop()
+{
+    QFETCH(int, during);
+    serveSeries("/p/i", 1, 5, 1);
+    Reply slow;
+    slow.body = QByteArray(200000, 's');
+    slow.fault = Reply::Fault::PauseDuring;
+    slow.cutAt = 1000;
+    server->route(QString("/p/i%1.jpg").arg(during), slow);
+    type(server->url("/p/i1.jpg"), server->url("/p/i5.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 2), QString("200 000"), 10000);
+    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
+    QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    server->releaseStalls();
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stažen"), 10000);
+    QTest::qWait(100);
+    QCOMPARE(int(server->requests().size()), during);
+    QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(during))), slow.body);
+    if (during == 5) {
+        QCOMPARE(texts(), QStringList{kDone});
+        QCOMPARE(w->stav_stahovani().slozka_vysledku, dir->path());
+    } else {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(w->vypis_cell(during + 1, 0), QString());
+        QVERIFY(w->stav_stahovani().slozka_vysledku.isEmpty());
+    }
+    QVERIFY(!w->stav_stahovani().zastavit);
+}
+
+void TestJobE2E::failingImageEndsTheJob_data()
+{
+    QTest::addColumn<Reply>("reply");
+    Reply reset;
+    reset.body = QByteArray(5000, 'r');
+    reset.fault = Reply::Fault::Reset;
+    reset.cutAt = 100;
+    QTest::newRow("connection reset") << reset;
+    Reply missing;
+    missing.status = 404;
+    missing.body = "<html>Not Found</html>";
+    QTest::newRow("404") << missing;
+}
+
+void TestJobE2E::failingImageEndsTheJob()
+{
+    QFETCH(Reply, reply);
+    serveSeries("/f/i", 1, 5, 1);
+    server->route("/f/i3.jpg", reply);
+    type(server->url("/f/i1.jpg"), server->url("/f/i5.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kFailed});
+    QCOMPARE(boxes[0].caption, QString("Chyba"));
+    QCOMPARE(w->vypis_cell(2, 1), QString("Stažen"));
+    QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
+    QCOMPARE(paths(), (QStringList{"/f/i1.jpg", "/f/i2.jpg", "/f/i3.jpg"}));
+    QVERIFY(!QFile::exists(dir->filePath("x3.jpg")));
+    QVERIFY(w->adresa1->isEnabled());
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"x1.jpg", "x2.jpg"}));
+}
+
+void TestJobE2E::pngSeriesIsPreviewed()
+{
+    serveSeries("/g/p", 1, 2, 2, ".png");
+    type(server->url("/g/p01.png"), server->url("/g/p02.png"), "p", 2);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QCOMPARE(w->nahled->picture().size(), QSize(31, 20));
+}
+
+void TestJobE2E::folderIsCreatedWhenMissing()
+{
+    serveSeries("/m/i", 1, 2, 1);
+    type(server->url("/m/i1.jpg"), server->url("/m/i2.jpg"), "x", 1);
+    w->kam_ulozit->setText(dir->filePath("new"));
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QVERIFY(QFile::exists(dir->filePath("new/x1.jpg")));
+}
+
+void TestJobE2E::folderThatCannotBeCreated()
+{
+    serveSeries("/m/i", 1, 2, 1);
+    type(server->url("/m/i1.jpg"), server->url("/m/i2.jpg"), "x", 1);
+    w->kam_ulozit->setText(dir->filePath("no/such/parent"));
+    start();
+    QCOMPARE(texts(), QStringList{"Invalid filename."});
+    QCOMPARE(boxes[0].caption, QString("Pixlovec"));
+    QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    QVERIFY(!w->stav_stahovani().stahovani_bezi);
+    QTest::qWait(50);
+    QVERIFY(server->requests().empty());
+}
+
+void TestJobE2E::closingDuringAJobLeavesNoTemporaryFile()
+{
+    Reply slow;
+    slow.body = QByteArray(300000, 'c');
+    slow.fault = Reply::Fault::PauseDuring;
+    slow.cutAt = 100000;
+    server->route("/c/i1.jpg", slow);
+    write_file(dir->filePath("x1.jpg"), "older file");
+    type(server->url("/c/i1.jpg"), server->url("/c/i2.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(1, 2).isEmpty(), 10000);
+    w->close();
+    w.reset();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x1.jpg"});
+    QCOMPARE(read_file(dir->filePath("x1.jpg")), QByteArray("older file"));
+}
+
+QTEST_MAIN(TestJobE2E)
+#include "tst_job_e2e.moc"

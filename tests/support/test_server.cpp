@@ -226,6 +226,10 @@ void TestServer::serve(int fd)
         c.sendAll(out);
         if (reply.fault == Reply::Fault::StallDuring)
             waitReleased();
+        if (reply.fault == Reply::Fault::PauseDuring) {
+            waitReleased();
+            c.sendAll(reply.body.mid(reply.cutAt));
+        }
         if (reply.fault == Reply::Fault::Reset) {
             linger l {1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);

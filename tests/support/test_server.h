@@ -20,6 +20,7 @@ struct Reply {
         Reset,         // send `cutAt` body bytes, then reset the connection
         StallBefore,   // send nothing at all
         StallDuring,   // send the headers and `cutAt` body bytes, then nothing
+        PauseDuring,   // send `cutAt` body bytes, wait for releaseStalls(), send the rest
     };
     int status = 200;
     QByteArray body;
