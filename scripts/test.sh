@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the program and runs every test; exits non-zero when one fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+pixlovec_build -DBUILD_TESTING=ON
+cd build
+ctest --output-on-failure
