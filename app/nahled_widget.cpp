@@ -5,9 +5,10 @@
 
 NahledWidget::NahledWidget(QWidget* parent) : QWidget(parent) {}
 
-void NahledWidget::setPicture(const QImage& image)
+void NahledWidget::setPicture(const QImage& image, const QByteArray& svg)
 {
     m_image = image;
+    m_svg = svg;
     fit();
     update();
 }
@@ -15,6 +16,7 @@ void NahledWidget::setPicture(const QImage& image)
 void NahledWidget::clear()
 {
     m_image = QImage();
+    m_svg.clear();
     m_fitted = QPixmap();
     update();
 }

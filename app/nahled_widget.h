@@ -11,11 +11,13 @@ class NahledWidget : public QWidget {
 public:
     explicit NahledWidget(QWidget* parent = nullptr);
 
-    void setPicture(const QImage& image);
+    // `svg` is the vector form of a metafile picture, empty for others.
+    void setPicture(const QImage& image, const QByteArray& svg = {});
     void clear();
     // The picture as loaded, before fitting.
     const QImage& picture() const { return m_image; }
     bool hasPicture() const { return !m_image.isNull(); }
+    const QByteArray& svg() const { return m_svg; }
 
 signals:
     void clicked();
@@ -29,5 +31,6 @@ private:
     void fit();
 
     QImage m_image;
+    QByteArray m_svg;
     QPixmap m_fitted;
 };

@@ -359,7 +359,7 @@ std::optional<QString> TForm1::nahraj_nahled(const QString& cesta)
             nahled->clear();
         return p.error;
     }
-    nahled->setPicture(p.image);
+    nahled->setPicture(p.image, p.svg);
     return std::nullopt;
 }
 
@@ -419,7 +419,7 @@ void TForm1::set_vypis_row(int radek)
 
 bool TForm1::downloaded_row(int radek) const
 {
-    return radek >= 1 && vypis_cell(radek, 1) == QLatin1String("Stažen");
+    return radek >= 1 && vypis_cell(radek, 1) == QStringLiteral("Stažen");
 }
 
 void TForm1::open_row(int radek)
@@ -455,8 +455,13 @@ void TForm1::Kopirovat1Click()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    if (nahled->hasPicture())
-        clipboard->setImage(nahled->picture());
+    if (!nahled->hasPicture())
+        return;
+    auto* data = new QMimeData;
+    data->setImageData(nahled->picture());
+    if (!nahled->svg().isEmpty())
+        data->setData(QStringLiteral("image/svg+xml"), nahled->svg());
+    clipboard->setMimeData(data);
 }
 
 void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)

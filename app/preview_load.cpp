@@ -1,11 +1,14 @@
 #include "app/preview_load.h"
 
 #include "app/jpeg_decode.h"
+#include "app/metafile_svg.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <cerrno>
 #include <cstring>
@@ -63,6 +66,26 @@ private:
     size_t m_size = 0;
 };
 
+// Drawn at its own size, kept within reason for the clipboard, never below the box.
+QImage render_svg(const QByteArray& svg, QSize box)
+{
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    QSize size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = box;
+    if (size.width() > 1024 || size.height() > 1024)
+        size = size.scaled(1024, 1024, Qt::KeepAspectRatio);
+    if (size.width() < box.width() && size.height() < box.height())
+        size = size.scaled(box, Qt::KeepAspectRatio);
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
 } // namespace
 
 PreviewPicture load_preview(const QString& path, QSize box)
@@ -74,7 +97,9 @@ PreviewPicture load_preview(const QString& path, QSize box)
     static const QStringList readerKinds = {QStringLiteral("bmp"), QStringLiteral("ico"), QStringLiteral("png"),
                                             QStringLiteral("gif"), QStringLiteral("webp")};
     const bool jpeg = kind == QLatin1String("jpg") || kind == QLatin1String("jpeg");
-    if (!jpeg && !readerKinds.contains(kind)) {
+    const bool emf = kind == QLatin1String("emf");
+    const bool wmf = kind == QLatin1String("wmf");
+    if (!jpeg && !emf && !wmf && !readerKinds.contains(kind)) {
         out.error = QStringLiteral("Unknown picture file extension (.%1)").arg(ext);
         return out;
     }
@@ -92,6 +117,21 @@ PreviewPicture load_preview(const QString& path, QSize box)
             return out;
         }
         out.image = std::move(r.image);
+        return out;
+    }
+
+    if (emf || wmf) {
+        const MetafileSvg m = emf ? emf_to_svg(file.data(), file.size()) : wmf_to_svg(file.data(), file.size());
+        if (!m.error.isEmpty()) {
+            out.error = QStringLiteral("Invalid metafile \"%1\". %2").arg(path, m.error);
+            return out;
+        }
+        out.image = render_svg(m.svg, box);
+        if (out.image.isNull()) {
+            out.error = QStringLiteral("Invalid metafile \"%1\". Its drawing cannot be shown").arg(path);
+            return out;
+        }
+        out.svg = m.svg;
         return out;
     }
 

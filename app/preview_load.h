@@ -7,6 +7,7 @@
 
 struct PreviewPicture {
     QImage image;     // null when the file could not be shown
+    QByteArray svg;   // metafiles: the picture as SVG, for the clipboard
     QString error;    // the message for the error box; empty on success
 };
 

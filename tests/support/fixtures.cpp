@@ -41,3 +41,72 @@ QByteArray read_file(const QString& path)
         return {};
     return f.readAll();
 }
+
+namespace {
+
+struct Le {
+    QByteArray b;
+    Le& u16(int v)
+    {
+        b.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+        return *this;
+    }
+    Le& u32(qint64 v)
+    {
+        return u16(int(v & 0xffff)).u16(int((v >> 16) & 0xffff));
+    }
+};
+
+} // namespace
+
+QByteArray make_emf()
+{
+    Le body;
+    int records = 0;
+    auto record = [&](int type, std::initializer_list<qint64> fields) {
+        body.u32(type).u32(8 + 4 * qint64(fields.size()));
+        for (qint64 f : fields)
+            body.u32(f);
+        ++records;
+    };
+    record(39, {1, 0, 0x000000FF, 0});   // CREATEBRUSHINDIRECT: handle 1, solid red
+    record(37, {1});                     // SELECTOBJECT
+    record(43, {10, 10, 190, 90});       // RECTANGLE
+    record(14, {0, 16, 20});             // EOF
+    ++records;                           // the header counts too
+    Le head;
+    head.u32(1).u32(88);
+    head.u32(0).u32(0).u32(199).u32(99);        // bounds, device units
+    head.u32(0).u32(0).u32(5291).u32(2645);     // frame, 0.01 mm
+    head.u32(0x464D4520).u32(0x10000);
+    head.u32(88 + body.b.size()).u32(records);
+    head.u16(2).u16(0).u32(0).u32(0).u32(0);
+    head.u32(1920).u32(1080).u32(508).u32(286);
+    return head.b + body.b;
+}
+
+QByteArray make_wmf()
+{
+    Le records;
+    auto record = [&](int function, std::initializer_list<int> params) {
+        records.u32(3 + qint64(params.size())).u16(function);
+        for (int p : params)
+            records.u16(p);
+    };
+    record(0x020B, {0, 0});                        // SETWINDOWORG
+    record(0x020C, {100, 200});                    // SETWINDOWEXT
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});        // CREATEBRUSHINDIRECT: solid red
+    record(0x012D, {0});                           // SELECTOBJECT
+    record(0x041B, {90, 190, 10, 10});             // RECTANGLE
+    record(0x0000, {});                            // EOF
+    Le header;
+    const qint64 words = 9 + records.b.size() / 2;
+    header.u16(1).u16(9).u16(0x0300).u32(words).u16(1).u32(7).u16(0);
+    Le placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(200).u16(100).u16(96).u32(0);
+    int checksum = 0;
+    for (int i = 0; i < 20; i += 2)
+        checksum ^= quint8(placeable.b[i]) | quint8(placeable.b[i + 1]) << 8;
+    placeable.u16(checksum);
+    return placeable.b + header.b + records.b;
+}

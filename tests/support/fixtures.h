@@ -10,3 +10,7 @@ QByteArray make_jpeg(QSize size, QColor color = Qt::red);
 QByteArray make_picture(const char* format, QSize size, QColor color = Qt::blue);
 void write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
+
+// A 200x100 metafile with a red rectangle on it.
+QByteArray make_emf();
+QByteArray make_wmf();

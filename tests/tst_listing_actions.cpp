@@ -1,0 +1,297 @@
+// The listing's and the preview's actions after real jobs.
+
+#include "app/desktop.h"
+#include "app/message_box.h"
+#include "app/nahled_widget.h"
+#include "app/pixlovec_f.h"
+
+#include "net/http_get_thread.h"
+
+#include "fixtures.h"
+#include "test_server.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+#include <memory>
+
+class TestListingActions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void actionsByRowStatus_data();
+    void actionsByRowStatus();
+    void rightClicks();
+    void headingClickDoesNothing();
+    void copyPutsThePreviewOnTheClipboard();
+    void defaultFolderGivesADoubledSeparator();
+    void withoutAFinishedJobTheFolderIsEmpty();
+    void metafiles_data();
+    void metafiles();
+    void damagedMetafileIsReported();
+
+private:
+    void runJob(const QString& folder, int count, const std::map<int, Reply>& special, bool waitForBox = true);
+    QPoint cellCentre(int row) const;
+    void clickRow(int row, Qt::MouseButton button = Qt::LeftButton);
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<TForm1> w;
+    std::unique_ptr<QTemporaryDir> dir;
+    QList<MessageBoxCall> boxes;
+    QStringList opened;
+    std::map<QString, QByteArray> bodies;   // file name -> body
+};
+
+void TestListingActions::initTestCase()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    desktop::setOpenHook([this](const QString& path) { opened << path; });
+}
+
+void TestListingActions::init()
+{
+    boxes.clear();
+    opened.clear();
+    bodies.clear();
+    server = std::make_unique<TestServer>();
+    dir = std::make_unique<QTemporaryDir>();
+    w = std::make_unique<TForm1>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void TestListingActions::cleanup()
+{
+    w.reset();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    server.reset();
+}
+
+void TestListingActions::runJob(const QString& folder, int count, const std::map<int, Reply>& special, bool waitForBox)
+{
+    static int series = 0;
+    const QString prefix = QString("/s%1/i").arg(++series);
+    for (int i = 1; i <= count; ++i) {
+        Reply r;
+        r.body = make_jpeg(QSize(40 + i, 30), QColor::fromHsv(i * 40, 255, 200));
+        if (special.count(i))
+            r = special.at(i);
+        server->route(prefix + QString::number(i) + ".jpg", r);
+        bodies[QString("x%1.jpg").arg(i)] = r.body;
+    }
+    w->adresa1->setText(server->url(prefix + "1.jpg"));
+    w->adresa2->setText(server->url(prefix + QString::number(count) + ".jpg"));
+    w->kam_ulozit->setText(folder);
+    w->nazev_souboru->setText("x");
+    w->delka_cisla->setText("1");
+    w->pocitat_obrazky_od->setText("1");
+    boxes.clear();
+    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    if (waitForBox)
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QTRY_VERIFY(w->vypis->isEnabled());
+}
+
+QPoint TestListingActions::cellCentre(int row) const
+{
+    return w->vypis->visualRect(w->vypis->model()->index(row - 1, 1)).center();
+}
+
+void TestListingActions::clickRow(int row, Qt::MouseButton button)
+{
+    QTest::mouseClick(w->vypis->viewport(), button, {}, cellCentre(row));
+}
+
+void TestListingActions::actionsByRowStatus_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("downloaded") << 2 << "Stažen" << true;
+    QTest::newRow("no source") << 3 << "Neexistuje zdroj" << false;
+    QTest::newRow("downloaded after it") << 4 << "Stažen" << true;
+    QTest::newRow("failed") << 5 << "Nelze stáhnout" << false;
+    QTest::newRow("never reached") << 6 << "" << false;
+}
+
+void TestListingActions::actionsByRowStatus()
+{
+    QFETCH(int, row);
+    QFETCH(QString, status);
+    QFETCH(bool, acts);
+
+    runJob(dir->path(), 2, {});   // a finished job names the folder
+    Reply empty;
+    Reply missing;
+    missing.status = 404;
+    missing.body = "gone";
+    runJob(dir->path(), 6, {{3, empty}, {5, missing}});
+    QCOMPARE(boxes.last().text, QString("Při stahování nastala chyba."));
+    QCOMPARE(w->vypis_cell(row, 1), status);
+
+    const QString path = dir->path() + "/" + QString("x%1.jpg").arg(row);
+    w->nahled->clear();
+    clickRow(row);
+    QCOMPARE(w->vypis_row(), row);
+    QCOMPARE(w->nahled->hasPicture(), acts);
+    if (acts)
+        QCOMPARE(w->nahled->picture().size(), QSize(40 + row, 30));
+
+    QTest::mouseDClick(w->vypis->viewport(), Qt::LeftButton, {}, cellCentre(row));
+    w->Otevrit1->trigger();
+    QTest::mouseClick(w->nahled, Qt::LeftButton);
+    const QStringList expected = acts ? QStringList{path, path, path} : QStringList{};
+    QCOMPARE(opened, expected);
+
+    // Enter opens any row past the first, whatever its status.
+    opened.clear();
+    w->vypis->setFocus();
+    QTest::keyClick(w->vypis, Qt::Key_Return);
+    QCOMPARE(opened, QStringList{dir->path() + "/" + w->vypis_cell(row, 0)});
+    QVERIFY(boxes.size() == 1);
+}
+
+void TestListingActions::rightClicks()
+{
+    runJob(dir->path(), 4, {});
+    w->set_vypis_row(2);
+    w->nahled->clear();
+    clickRow(3, Qt::RightButton);
+    QCOMPARE(w->vypis_row(), 3);
+    QCOMPARE(w->nahled->picture().size(), QSize(43, 30));
+    QTRY_VERIFY(w->PopupMenu1->isVisible());
+    w->PopupMenu1->hide();
+
+    w->nahled->clear();
+    clickRow(1, Qt::RightButton);
+    QCOMPARE(w->vypis_row(), 3);   // row 1 is never made current by a right click
+    QVERIFY(!w->nahled->hasPicture());
+    QTRY_VERIFY(w->PopupMenu1->isVisible());
+    w->PopupMenu1->hide();
+
+    // A preview that fails is reported, and the menu is not shown.
+    write_file(dir->filePath("x4.jpg"), "damaged");
+    clickRow(4, Qt::RightButton);
+    QCOMPARE(w->vypis_row(), 4);
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes.last().text.startsWith("JPEG error #"), qPrintable(boxes.last().text));
+    QCOMPARE(boxes.last().caption, QString("Pixlovec"));
+    QVERIFY(!w->PopupMenu1->isVisible());
+
+    // Enter on the first row does nothing.
+    w->set_vypis_row(1);
+    w->vypis->setFocus();
+    QTest::keyClick(w->vypis, Qt::Key_Return);
+    QVERIFY(opened.isEmpty());
+}
+
+void TestListingActions::headingClickDoesNothing()
+{
+    runJob(dir->path(), 3, {});
+    w->set_vypis_row(2);
+    w->nahled->clear();
+    QHeaderView* heading = w->vypis->horizontalHeader();
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, QPoint(50, heading->height() / 2));
+    QCOMPARE(w->vypis_row(), 2);
+    QVERIFY(!w->nahled->hasPicture());
+}
+
+void TestListingActions::copyPutsThePreviewOnTheClipboard()
+{
+    runJob(dir->path(), 2, {});
+    const QImage shown = w->nahled->picture();
+    QVERIFY(!shown.isNull());
+    w->Kopirovat1->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasImage());
+    QCOMPARE(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
+             shown.convertToFormat(QImage::Format_RGB32));
+
+    // An icon is copied as its picture too.
+    write_file(dir->filePath("i.ico"), make_picture("ICO", QSize(32, 32)));
+    QVERIFY(!w->nahraj_nahled(dir->filePath("i.ico")));
+    w->Kopirovat1->trigger();
+    QVERIFY(boxes.size() == 1);
+    QCOMPARE(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(), QSize(32, 32));
+
+    // Nothing previewed: the clipboard is left empty.
+    w->nahled->clear();
+    w->Kopirovat1->trigger();
+    const QMimeData* left = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(!left || !left->hasImage());
+}
+
+void TestListingActions::defaultFolderGivesADoubledSeparator()
+{
+    runJob(dir->path() + "/", 3, {});
+    w->set_vypis_row(2);
+    w->Otevrit1->trigger();
+    QCOMPARE(opened, QStringList{dir->path() + "//x2.jpg"});
+    QCOMPARE(read_file(opened[0]), bodies["x2.jpg"]);
+}
+
+void TestListingActions::withoutAFinishedJobTheFolderIsEmpty()
+{
+    Reply missing;
+    missing.status = 404;
+    runJob(dir->path(), 3, {{2, missing}});
+    QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
+    w->set_vypis_row(1);
+    w->vypisDblClick();
+    QCOMPARE(opened, QStringList{"/x1.jpg"});
+}
+
+void TestListingActions::metafiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("emf") << "m.emf" << make_emf();
+    QTest::newRow("wmf") << "m.WMF" << make_wmf();
+}
+
+void TestListingActions::metafiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    write_file(dir->filePath(name), bytes);
+    const auto error = w->nahraj_nahled(dir->filePath(name));
+    QVERIFY2(!error, qPrintable(error.value_or("")));
+    const QImage picture = w->nahled->picture();
+    QVERIFY(picture.width() >= 160);
+    QVERIFY(qAbs(picture.width() - 2 * picture.height()) <= 4);   // 200 x 100
+    // The middle is the red rectangle.
+    QCOMPARE(QColor(picture.pixel(picture.width() / 2, picture.height() / 2)), QColor(Qt::red));
+
+    w->Kopirovat1->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data->hasImage());
+    QVERIFY(data->data("image/svg+xml").contains("<svg"));
+}
+
+void TestListingActions::damagedMetafileIsReported()
+{
+    write_file(dir->filePath("d.emf"), make_emf().left(100));
+    write_file(dir->filePath("d.png"), make_picture("PNG", QSize(8, 8)));
+    QVERIFY(!w->nahraj_nahled(dir->filePath("d.png")));
+    const auto error = w->nahraj_nahled(dir->filePath("d.emf"));
+    QVERIFY(error);
+    QVERIFY2(error->startsWith("Invalid metafile"), qPrintable(*error));
+    QCOMPARE(w->nahled->picture().size(), QSize(8, 8));   // the previous picture stays
+}
+
+QTEST_MAIN(TestListingActions)
+#include "tst_listing_actions.moc"
