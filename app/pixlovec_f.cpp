@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/digit_filter.h"
+#include "app/frame_pacer.h"
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/preview_load.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     m_fetcher = std::make_unique<FetcherBinding>(HTTPGet1);
     m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
     bindEvents();
+    new FramePacer(this, 16);
     run([this] { FormCreate(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -318,7 +320,6 @@ void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
 void TForm1::nastav_info(const QString& text)
 {
     prubeh_stahovani_info->setText(text);
-    prubeh_stahovani_info->adjustSize();
 }
 
 void TForm1::nastav_info2(const QString& text)

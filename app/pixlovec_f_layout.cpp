@@ -95,7 +95,8 @@ void TForm1::createControls()
     prubeh_stahovani_info2 = umisti(new QLabel(plocha), 4, 256, 280, 20);
     prubeh_stahovani_info2->setWordWrap(true);
     prubeh_stahovani_info2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    prubeh_stahovani_info = umisti(new QLabel(plocha), 4, 284, 0, 16);
+    // As wide as the listing: the text is never cut, and no relayout per report.
+    prubeh_stahovani_info = umisti(new QLabel(plocha), 4, 284, 453, 16);
     prubeh_stahovani_info->setFont(pismo(QStringLiteral("Arial"), 13, true));
 
     vypis_data = new VypisModel(this);

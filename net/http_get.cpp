@@ -1,6 +1,7 @@
 #include "net/http_get.h"
 
 #include "net/http_get_thread.h"
+#include "net/transfer_thread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +24,8 @@ THTTPGet::~THTTPGet()
         Worker->DiscardTemp();
         Worker.reset();
     }
+    if (m_thread)
+        m_thread->quit();
 }
 
 void THTTPGet::FetchToFile()
@@ -45,14 +48,16 @@ void THTTPGet::FetchToFile()
     settings.StallTimeoutMs = StallTimeoutMs;
     settings.CAFile = CAFile;
 
+    if (!m_thread) {
+        try {
+            m_thread = TransferThread::create();
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(std::string("Thread creation error: ") + e.what());
+        }
+    }
     auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
     Worker = worker;
-    try {
-        worker->Start(this);
-    } catch (const std::system_error& e) {
-        Worker.reset();
-        throw std::runtime_error(std::string("Thread creation error: ") + e.what());
-    }
+    worker->Start(this, *m_thread);
     if (WaitThread) {
         while (Worker)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class THTTPGetThread;
+class TransferThread;
 
 using TOnProgressEvent = std::function<void(QObject* Sender, qint64 TotalSize, qint64 Readed)>;
 using TOnDoneFileEvent = std::function<void(QObject* Sender, const QString& FileName, qint64 FileSize)>;
@@ -61,6 +62,7 @@ private:
     void RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint64 total, qint64 readed);
 
     std::shared_ptr<THTTPGetThread> Worker;
+    std::shared_ptr<TransferThread> m_thread;   // started with the first transfer
     bool m_succeeded = false;
     QString m_lastError;
 };

@@ -2,6 +2,7 @@
 
 #include "net/http_get.h"
 #include "net/split_url.h"
+#include "net/transfer_thread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -78,28 +78,30 @@ bool THTTPGetThread::WaitAllEnded(milliseconds limit)
     return g_liveChanged.wait_for(lock, limit, [] { return g_live == 0; });
 }
 
-void THTTPGetThread::Start(THTTPGet* owner)
+void THTTPGetThread::Start(THTTPGet* owner, TransferThread& thread)
 {
     Owner = owner;
-    auto self = shared_from_this();
     liveAdd(1);
-    try {
-        std::thread([self] {
-            self->RunTransfer();
-            // The completion is queued after every progress report, so the
-            // main thread sees them in order.
-            onMainThread([self] {
-                if (self->Owner)
-                    self->Owner->TransferEnded(self);
-                else
-                    self->DiscardTemp();
-            });
-            liveAdd(-1);
-        }).detach();
-    } catch (...) {
-        liveAdd(-1);
-        throw;
-    }
+    thread.run(shared_from_this());
+}
+
+void THTTPGetThread::Execute(void* multi, void* easy)
+{
+    RunTransfer(multi, easy);
+    // The completion is queued after every progress report, so the main
+    // thread sees them in order.
+    auto self = shared_from_this();
+    // The last report and the completion travel together: one hand-off per
+    // image, in that order.
+    onMainThread([self] {
+        if (self->Owner && self->m_finalReport)
+            self->Owner->RelayProgress(self, self->m_totalSize, self->m_readed.load());
+        if (self->Owner)
+            self->Owner->TransferEnded(self);
+        else
+            self->DiscardTemp();
+    });
+    liveAdd(-1);
 }
 
 void THTTPGetThread::Terminate()
@@ -279,7 +281,7 @@ void THTTPGetThread::PostProgress()
     });
 }
 
-void THTTPGetThread::RunTransfer()
+void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
 {
     const SplitUrlResult parts = SplitUrl(s.URL);
     const QByteArray url = RequestUrl(parts);
@@ -292,16 +294,13 @@ void THTTPGetThread::RunTransfer()
         return;
     }
 
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    auto* easy = static_cast<CURL*>(easyHandle);
+    auto* multi = static_cast<CURLM*>(multiHandle);
     if (!easy || !multi) {
         Fail(QStringLiteral("libcurl could not be initialised"));
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (multi)
-            curl_multi_cleanup(multi);
         return;
     }
+    curl_easy_reset(easy);
     m_easy = easy;
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -360,6 +359,8 @@ void THTTPGetThread::RunTransfer()
     const auto stall = milliseconds(std::max(1, s.StallTimeoutMs));
     const int pollMs = int(std::clamp<long long>(stall.count() / 4, 1, 100));
     m_lastActivity = steady_clock::now();
+    // A small image needs no report before its last one.
+    m_lastReport = m_lastActivity;
     CURLcode result = CURLE_OK;
     bool finished = false;
     bool stalled = false;
@@ -411,8 +412,6 @@ void THTTPGetThread::RunTransfer()
     }
 
     curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
     m_easy = nullptr;
 
@@ -423,8 +422,8 @@ void THTTPGetThread::RunTransfer()
     }
     m_fd = -1;
 
-    if (ok && s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0)
-        PostProgress();   // always one report for the last bytes
+    // Always one report for the last bytes.
+    m_finalReport = ok && s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0;
     m_succeeded.store(ok && !m_terminated.load());
     if (!m_succeeded.load())
         DiscardTemp();

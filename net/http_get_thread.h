@@ -10,6 +10,7 @@
 #include <string>
 
 class THTTPGet;
+class TransferThread;
 
 // Copies of the component's settings, taken when a transfer starts.
 struct TransferSettings {
@@ -34,8 +35,11 @@ public:
     explicit THTTPGetThread(TransferSettings settings);
     ~THTTPGetThread();
 
-    // Throws std::system_error when the thread cannot be created.
-    void Start(THTTPGet* owner);
+    // Hands the transfer to the fetcher's thread.
+    void Start(THTTPGet* owner, TransferThread& thread);
+    // On the transfer thread: runs the transfer with the thread's libcurl
+    // handles, then queues its completion for the main thread.
+    void Execute(void* multi, void* easy);
     // Safe from any thread; wakes a transfer that waits for the network.
     void Terminate();
 
@@ -62,7 +66,7 @@ public:
     static bool WaitAllEnded(std::chrono::milliseconds limit);
 
 private:
-    void RunTransfer();
+    void RunTransfer(void* multi, void* easy);
     bool CheckResponse();
     bool OpenTemp();
     void CloseFile();
@@ -84,6 +88,7 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     std::chrono::steady_clock::time_point m_lastReport;
     qint64 m_reportedReaded = -1;
+    bool m_finalReport = false;
 
     mutable std::mutex m_mutex;   // guards m_multi, m_tempPath, m_error
     void* m_multi = nullptr;

@@ -1,0 +1,123 @@
+// Drives the real window through one job, as a user would, and reports its
+// time, peak memory and the main thread's worst stall. Used by bench.sh.
+//
+//   pixlovec_bench_driver job FIRST LAST FOLDER BASE WIDTH FROM
+//   pixlovec_bench_driver preview FILE
+
+#include "app/message_box.h"
+#include "app/nahled_widget.h"
+#include "app/pixlovec_f.h"
+#include "app/preview_load.h"
+
+#include "net/http_get_thread.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+
+namespace {
+
+long status_kb(const char* field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int job(QStringList args)
+{
+    TForm1 w;
+    w.show();
+    QString finalBox;
+    // The first box ends the job; a preview error may follow it.
+    message_box::setHook([&](const MessageBoxCall& c) {
+        if (finalBox.isEmpty())
+            finalBox = c.text;
+    });
+    QTest::keyClicks(w.adresa1, args[0]);
+    QTest::keyClicks(w.adresa2, args[1]);
+    w.kam_ulozit->selectAll();
+    QTest::keyClicks(w.kam_ulozit, args[2]);
+    QTest::keyClicks(w.nazev_souboru, args[3]);
+    w.delka_cisla->selectAll();
+    QTest::keyClicks(w.delka_cisla, args[4]);
+    w.pocitat_obrazky_od->selectAll();
+    QTest::keyClicks(w.pocitat_obrazky_od, args[5]);
+    QCoreApplication::processEvents();
+    const long idleKb = status_kb("VmRSS:");
+
+    // The main thread's responsiveness: how late a 10 ms timer fires.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worstLate = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worstLate = std::max(worstLate, now - last - 10'000'000);
+        last = now;
+    });
+
+    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_HIDE"))
+        w.hide();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    clock.start();
+    probe.start(10);
+    QTest::mouseClick(w.stahnout_obrazky, Qt::LeftButton);
+    while (finalBox.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    probe.stop();
+    const qint64 images = w.stav_stahovani().radek;
+    const qint64 bytes = w.stav_stahovani().celkem_bajtu;
+    std::printf("seconds=%.6f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f result=%s\n", seconds,
+                static_cast<long long>(images), static_cast<long long>(bytes), idleKb, status_kb("VmHWM:"),
+                worstLate / 1e6, finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
+    return finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? 0 : 1;
+}
+
+int preview(const QString& file)
+{
+    NahledWidget box;
+    box.resize(160, 120);
+    QElapsedTimer t;
+    t.start();
+    PreviewPicture p = load_preview(file, box.size());
+    box.setPicture(p.image, p.svg);
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("seconds=%.6f decoded=%dx%d peak_kb=%ld result=%s\n", ms / 1000, p.image.width(), p.image.height(),
+                status_kb("VmHWM:"), p.error.isEmpty() ? "ok" : qPrintable(p.error));
+    return p.error.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int rc = 2;
+    if (args.value(0) == "job" && args.size() == 7)
+        rc = job(args.mid(1));
+    else if (args.value(0) == "preview" && args.size() == 2)
+        rc = preview(args[1]);
+    else
+        std::fprintf(stderr, "usage: %s job FIRST LAST FOLDER BASE WIDTH FROM | preview FILE\n", argv[0]);
+    THTTPGetThread::WaitAllEnded(std::chrono::seconds(2));
+    return rc;
+}
