@@ -357,7 +357,7 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
     }
 
     const auto stall = milliseconds(std::max(1, s.StallTimeoutMs));
-    const int pollMs = int(std::clamp<long long>(stall.count() / 4, 1, 100));
+    const int pollMs = int(std::clamp<long long>(stall.count() / 4, 1, kReportInterval.count()));
     m_lastActivity = steady_clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
@@ -380,7 +380,14 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
         }
         if (finished || running == 0)
             break;
-        if (steady_clock::now() - m_lastActivity > stall) {
+        const auto now = steady_clock::now();
+        // Bytes that arrived just before the server went quiet are still shown.
+        if (s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0
+            && now - m_lastReport >= kReportInterval && !ReportPending.load()) {
+            m_lastReport = now;
+            PostProgress();
+        }
+        if (now - m_lastActivity > stall) {
             stalled = true;
             break;
         }
