@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/preview_load.h"
+#include "app/prubeh_widget.h"
 #include "app/sipky_widget.h"
 #include "app/vypis_model.h"
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -307,14 +307,7 @@ void TForm1::zamknout_vstupy(bool locked)
 
 void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
 {
-    if (maximum >= 0 && maximum != m_progressMax) {
-        m_progressMax = maximum;
-        m_progressShift = 0;
-        while ((maximum >> m_progressShift) > std::numeric_limits<int>::max())
-            ++m_progressShift;
-        prubeh_stahovani->setMaximum(int(maximum >> m_progressShift));
-    }
-    prubeh_stahovani->setValue(int(std::min(pozice >> m_progressShift, qint64(prubeh_stahovani->maximum()))));
+    prubeh_stahovani->setProgress(maximum >= 0 ? maximum : prubeh_stahovani->maximum(), pozice);
 }
 
 void TForm1::nastav_info(const QString& text)

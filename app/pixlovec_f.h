@@ -13,11 +13,11 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTimer;
 class NahledWidget;
+class PrubehWidget;
 class SipkyWidget;
 class THTTPGet;
 class VypisModel;
@@ -47,7 +47,7 @@ public:
     QLabel* nahled_popis;
     NahledWidget* nahled;
     QLabel* prubeh_stahovani_popis;
-    QProgressBar* prubeh_stahovani;
+    PrubehWidget* prubeh_stahovani;
     QLabel* prubeh_stahovani_info2;
     QLabel* prubeh_stahovani_info;
     QTableView* vypis;
@@ -135,6 +135,4 @@ private:
     std::unique_ptr<DownloadJob> m_job;
     bool m_centered = false;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
-    int m_progressShift = 0;   // the bar is int-sized; large totals are shifted down
-    qint64 m_progressMax = 0;
 };

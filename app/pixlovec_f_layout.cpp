@@ -2,6 +2,7 @@
 
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
+#include "app/prubeh_widget.h"
 #include "app/sipky_widget.h"
 #include "app/vypis_model.h"
 
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -88,10 +88,7 @@ void TForm1::createControls()
     nahled_popis = popis(QStringLiteral("Náhled obrázku:"), 288, 172, 94);
     nahled = umisti(new NahledWidget(plocha), 288, 189, 160, 120);
     prubeh_stahovani_popis = popis(QStringLiteral("Průběh stahování:"), 4, 204, 103);
-    prubeh_stahovani = umisti(new QProgressBar(plocha), 4, 220, 280, 30);
-    prubeh_stahovani->setRange(0, 100);
-    prubeh_stahovani->setValue(0);
-    prubeh_stahovani->setTextVisible(false);
+    prubeh_stahovani = umisti(new PrubehWidget(plocha), 4, 220, 280, 30);
     prubeh_stahovani_info2 = umisti(new QLabel(plocha), 4, 256, 280, 20);
     prubeh_stahovani_info2->setWordWrap(true);
     prubeh_stahovani_info2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -150,7 +147,6 @@ void TForm1::createControls()
     setTabOrder(delka_cisla, pocitat_obrazky_od);
     setTabOrder(pocitat_obrazky_od, stahnout_obrazky);
     setTabOrder(stahnout_obrazky, delka_cisla_sipky);
-    prubeh_stahovani->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::createMenus()
