@@ -3,6 +3,7 @@
 // that a series of small images pays for neither a new thread nor new libcurl
 // handles per image.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,5 +28,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::shared_ptr<THTTPGetThread> m_next;
+    std::atomic<bool> m_pending{false};
     bool m_quit = false;
 };
