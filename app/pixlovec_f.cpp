@@ -5,6 +5,7 @@
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
+#include "app/posted_timer.h"
 #include "app/preview_load.h"
 #include "app/prubeh_widget.h"
 #include "app/sipky_widget.h"
@@ -29,7 +30,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QTimer>
 
 #include <stdexcept>
 #include <unistd.h>
@@ -109,7 +109,7 @@ void TForm1::bindEvents()
     pocitat_obrazky_od->installEventFilter(filtr);
     connect(vybrat_misto_tlacitko, &QPushButton::clicked, this, [this] { run([this] { vybrat_misto_tlacitkoClick(); }); });
     connect(stahnout_obrazky, &QPushButton::clicked, this, [this] { run([this] { stahnout_obrazkyClick(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { run([this] { Timer1Timer(); }); });
+    connect(Timer1, &PostedTimer::timeout, this, [this] { run([this] { Timer1Timer(); }); });
     connect(Ukoncit1, &QAction::triggered, this, [this] { run([this] { Ukoncit1Click(); }); });
     connect(Navod1, &QAction::triggered, this, [this] { run([this] { Navod1Click(); }); });
     connect(Oaplikaci1, &QAction::triggered, this, [this] { run([this] { Oaplikaci1Click(); }); });

@@ -15,8 +15,8 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
-class QTimer;
 class NahledWidget;
+class PostedTimer;
 class PrubehWidget;
 class SipkyWidget;
 class THTTPGet;
@@ -53,7 +53,7 @@ public:
     QTableView* vypis;
     VypisModel* vypis_data;
     THTTPGet* HTTPGet1;
-    QTimer* Timer1;
+    PostedTimer* Timer1;
     QMenu* PopupMenu1;
     QAction* Otevrit1;
     QAction* Kopirovat1;

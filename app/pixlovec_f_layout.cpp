@@ -2,6 +2,7 @@
 
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
+#include "app/posted_timer.h"
 #include "app/prubeh_widget.h"
 #include "app/sipky_widget.h"
 #include "app/vypis_model.h"
@@ -16,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 
 namespace {
 
@@ -135,9 +135,7 @@ void TForm1::createControls()
     HTTPGet1->UseCache = true;
     HTTPGet1->WaitThread = false;
 
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(0);
+    Timer1 = new PostedTimer(this);
 
     setTabOrder(adresa1, adresa2);
     setTabOrder(adresa2, kam_ulozit);
