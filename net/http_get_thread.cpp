@@ -1,6 +1,7 @@
 #include "net/http_get_thread.h"
 
 #include "net/http_get.h"
+#include "net/head_start.h"
 #include "net/split_url.h"
 #include "net/transfer_thread.h"
 
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <random>
 #include <unistd.h>
 
@@ -85,9 +87,22 @@ void THTTPGetThread::Start(THTTPGet* owner, TransferThread& thread)
     thread.run(shared_from_this());
 }
 
-void THTTPGetThread::Execute(void* multi, void* easy)
+void THTTPGetThread::Execute(void* multi, void* easy, HeadStart* head)
 {
+    m_head = head;
     RunTransfer(multi, easy);
+    if (m_retryFresh) {
+        // Nothing of the response had arrived: the same request again.
+        m_retryFresh = false;
+        m_allowHead = false;
+        m_gotHeader = false;
+        m_headSocket = -1;
+        {
+            std::lock_guard lock(m_mutex);
+            m_error.clear();
+        }
+        RunTransfer(multi, easy);
+    }
     // The completion is queued after every progress report, so the main
     // thread sees them in order.
     auto self = shared_from_this();
@@ -147,8 +162,25 @@ void THTTPGetThread::CloseFile()
     }
 }
 
+std::string THTTPGetThread::TargetDir() const
+{
+    const std::string target = QFile::encodeName(s.FileName).toStdString();
+    const auto slash = target.rfind('/');
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
 bool THTTPGetThread::OpenTemp()
 {
+    if (m_head) {
+        int fd = -1;
+        std::string path;
+        if (m_head->takeSpare(TargetDir(), fd, path)) {
+            m_fd = fd;
+            std::lock_guard lock(m_mutex);
+            m_tempPath = std::move(path);
+            return true;
+        }
+    }
     // A unique name beside the target: the rename over the target stays on one
     // file system, and two programs saving the same name never share a file.
     const QByteArray target = QFile::encodeName(s.FileName);
@@ -181,6 +213,7 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
     auto* t = static_cast<THTTPGetThread*>(p);
     const size_t len = size * n;
     t->m_lastActivity = steady_clock::now();
+    t->m_gotHeader = true;
     std::string line(data, len);
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response (after a redirect): its own headers decide.
@@ -267,6 +300,26 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     return len;
 }
 
+int THTTPGetThread::OpenSocket(void* p, int purpose, void* a)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    auto* address = static_cast<curl_sockaddr*>(a);
+    if (purpose == CURLSOCKTYPE_IPCXN && t->m_head && t->m_allowHead && t->m_headSocket < 0) {
+        const int fd = t->m_head->takeConnection(&address->addr, address->addrlen);
+        if (fd >= 0) {
+            t->m_headSocket = fd;
+            return fd;
+        }
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int THTTPGetThread::SocketOptions(void* p, int fd, int)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    return fd == t->m_headSocket ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+}
+
 void THTTPGetThread::PostProgress()
 {
     const qint64 total = m_totalSize;
@@ -349,6 +402,12 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    if (m_head && m_allowHead) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &THTTPGetThread::OpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &THTTPGetThread::SocketOptions);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    }
 
     curl_multi_add_handle(multi, easy);
     {
@@ -399,6 +458,18 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
         m_multi = nullptr;
     }
 
+    // A prepared connection the server had given up on fails before any
+    // byte of the response: that is no answer from the server.
+    if (m_headSocket >= 0 && !m_gotHeader && finished && !m_terminated.load()
+        && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING
+            || result == CURLE_COULDNT_CONNECT)) {
+        m_retryFresh = true;
+        curl_multi_remove_handle(multi, easy);
+        curl_slist_free_all(headers);
+        m_easy = nullptr;
+        return;
+    }
+
     bool ok = false;
     if (m_terminated.load()) {
         Fail(QStringLiteral("Cancelled"));
@@ -418,6 +489,12 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
         ok = true;
     }
 
+    if (ok) {
+        char* ip = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+        curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &m_peerPort);
+        m_peerIp = ip ? ip : "";
+    }
     curl_multi_remove_handle(multi, easy);
     curl_slist_free_all(headers);
     m_easy = nullptr;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+class HeadStart;
 class THTTPGet;
 class TransferThread;
 
@@ -39,7 +40,11 @@ public:
     void Start(THTTPGet* owner, TransferThread& thread);
     // On the transfer thread: runs the transfer with the thread's libcurl
     // handles, then queues its completion for the main thread.
-    void Execute(void* multi, void* easy);
+    void Execute(void* multi, void* easy, HeadStart* head);
+    // After a successful transfer: where it connected, and the target's folder.
+    const std::string& PeerIp() const { return m_peerIp; }
+    long PeerPort() const { return m_peerPort; }
+    std::string TargetDir() const;
     // Safe from any thread; wakes a transfer that waits for the network.
     void Terminate();
 
@@ -73,6 +78,8 @@ private:
     void PostProgress();
     static size_t HeaderCallback(char* data, size_t size, size_t n, void* self);
     static size_t WriteCallback(char* data, size_t size, size_t n, void* self);
+    static int OpenSocket(void* self, int purpose, void* address);
+    static int SocketOptions(void* self, int fd, int purpose);
 
     TransferSettings s;
     std::atomic<bool> m_terminated{false};
@@ -89,6 +96,13 @@ private:
     std::chrono::steady_clock::time_point m_lastReport;
     qint64 m_reportedReaded = -1;
     bool m_finalReport = false;
+    bool m_gotHeader = false;
+    HeadStart* m_head = nullptr;
+    bool m_allowHead = true;
+    int m_headSocket = -1;       // the prepared connection, when this transfer took it
+    bool m_retryFresh = false;   // it was closed under us: once more on a new one
+    std::string m_peerIp;
+    long m_peerPort = 0;
 
     mutable std::mutex m_mutex;   // guards m_multi, m_tempPath, m_error
     void* m_multi = nullptr;

@@ -26,9 +26,13 @@ void TransferThread::run(std::shared_ptr<THTTPGetThread> transfer)
 
 void TransferThread::quit()
 {
-    std::lock_guard lock(m_mutex);
-    m_quit = true;
-    m_wake.notify_one();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_wake.notify_one();
+    }
+    // Here, not on the thread: the program may end before the thread runs again.
+    m_head.close();
 }
 
 void TransferThread::loop()
@@ -45,14 +49,25 @@ void TransferThread::loop()
             std::this_thread::yield();
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_next || m_quit; });
+            // What was prepared for a next image that does not come is let go.
+            while (!m_next && !m_quit) {
+                if (m_head.expire(std::chrono::seconds(1)))
+                    m_wake.wait_for(lock, std::chrono::milliseconds(250));
+                else
+                    m_wake.wait(lock);
+            }
             if (!m_next)
                 break;
             transfer = std::move(m_next);
             m_pending.store(false, std::memory_order_relaxed);
         }
-        transfer->Execute(multi, easy);
+        transfer->Execute(multi, easy, &m_head);
+        // The main thread is now handling the completion: meanwhile, open what
+        // the next image of the series will most likely need.
+        if (transfer->Succeeded())
+            m_head.prepare(transfer->PeerIp(), transfer->PeerPort(), transfer->TargetDir());
     }
+    m_head.close();
     if (easy)
         curl_easy_cleanup(easy);
     if (multi)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "net/head_start.h"
+
 class THTTPGetThread;
 
 class TransferThread : public std::enable_shared_from_this<TransferThread> {
@@ -30,4 +32,5 @@ private:
     std::shared_ptr<THTTPGetThread> m_next;
     std::atomic<bool> m_pending{false};
     bool m_quit = false;
+    HeadStart m_head;
 };

@@ -63,6 +63,8 @@ private slots:
     void cancel_data();
     void cancel();
     void destroyedDuringTransferLeavesNothing();
+    void seriesSurvivesAServerThatDropsIdleConnections_data();
+    void seriesSurvivesAServerThatDropsIdleConnections();
     void https();
     void httpsRejectsAnUntrustedCertificate();
 };
@@ -179,7 +181,8 @@ void TestFetcher::transfer()
     const QString target = dir.filePath("obr001.jpg");
     write_file(target, "old file");
 
-    THTTPGet g;
+    auto fetcher = std::make_unique<THTTPGet>();
+    THTTPGet& g = *fetcher;
     g.BinaryData = binaryData;
     g.StallTimeoutMs = 300;
     g.URL = server.url("/a.jpg");
@@ -209,6 +212,9 @@ void TestFetcher::transfer()
     }
     server.releaseStalls();
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    // No visible leftover at once; the hidden spare kept for a next image goes with the fetcher.
+    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
+    fetcher.reset();
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
@@ -377,6 +383,55 @@ void TestFetcher::destroyedDuringTransferLeavesNothing()
     QCOMPARE(leftovers(dir.path()), QStringList());
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
     server.releaseStalls();
+}
+
+void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections_data()
+{
+    QTest::addColumn<bool>("closeBeforeUse");
+    QTest::newRow("closed while idle") << true;
+    QTest::newRow("reset when used") << false;
+}
+
+void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
+{
+    // The fetcher opens the next connection ahead of the next request; a
+    // server may drop it meanwhile. The next image must arrive all the same.
+    QFETCH(bool, closeBeforeUse);
+    TestServer server;
+    Reply one;
+    one.body = make_jpeg(QSize(30, 30), Qt::red);
+    Reply two;
+    two.body = make_jpeg(QSize(31, 30), Qt::blue);
+    server.route("/1.jpg", one);
+    server.route("/2.jpg", two);
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.BinaryData = true;
+    Events e;
+    listen(g, e);
+    g.URL = server.url("/1.jpg");
+    g.FileName = dir.filePath("1.jpg");
+    g.FetchToFile();
+    QTRY_VERIFY(e.ended());
+    QCOMPARE(e.order.last(), QString("done"));
+
+    if (closeBeforeUse) {
+        server.closeIdle();
+        QTest::qWait(50);
+    } else {
+        server.resetStaleConnections(40);
+        QTest::qWait(80);
+    }
+    e = Events();
+    g.URL = server.url("/2.jpg");
+    g.FileName = dir.filePath("2.jpg");
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 5000);
+    QCOMPARE(e.order.last(), QString("done"));
+    QCOMPARE(read_file(dir.filePath("2.jpg")), two.body);
+    if (!closeBeforeUse)
+        QCOMPARE(server.staleResets(), 1);   // the prepared connection was used, then retried
+    QCOMPARE(server.requestCount("/2.jpg"), 1);   // answered once
 }
 
 void TestFetcher::https()

@@ -135,6 +135,11 @@ void TestServer::releaseStalls()
     m_released.notify_all();
 }
 
+void TestServer::closeIdle()
+{
+    ++m_closeIdleGeneration;
+}
+
 void TestServer::acceptLoop()
 {
     while (!m_stop) {
@@ -161,13 +166,40 @@ void TestServer::serve(int fd)
             return;
         }
     }
+    const auto accepted = std::chrono::steady_clock::now();
+    const int generation = m_closeIdleGeneration.load();
     std::string head;
     char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_stop) {
+        if (!c.ssl) {
+            pollfd p {fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) == 0) {
+                if (head.empty() && m_closeIdleGeneration.load() != generation)
+                    break;
+                continue;
+            }
+        }
         const ssize_t n = c.recv(buf, sizeof buf);
         if (n <= 0)
             break;
         head.append(buf, size_t(n));
+    }
+    if (head.empty()) {
+        // A connection opened ahead of a request that never came.
+        if (c.ssl)
+            SSL_free(c.ssl);
+        ::close(fd);
+        return;
+    }
+    const int staleMs = m_resetStaleAfterMs.load();
+    if (staleMs > 0 && std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(staleMs)) {
+        ++m_staleResets;
+        linger l {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        if (c.ssl)
+            SSL_free(c.ssl);
+        ::close(fd);
+        return;
     }
     const std::string requestLine = head.substr(0, head.find("\r\n"));
     std::map<std::string, std::string> headers;

@@ -52,6 +52,12 @@ public:
 
     // Wakes every stalled connection and closes it.
     void releaseStalls();
+    // Closes every connection that is still waiting for its request.
+    void closeIdle();
+    // A request that arrives on a connection opened longer ago than this is
+    // answered with a reset, as a server that gave up on an idle connection.
+    void resetStaleConnections(int afterMs) { m_resetStaleAfterMs = afterMs; }
+    int staleResets() const { return m_staleResets.load(); }
 
 private:
     void acceptLoop();
@@ -62,6 +68,9 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_closeIdleGeneration{0};
+    std::atomic<int> m_resetStaleAfterMs{0};
+    std::atomic<int> m_staleResets{0};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
