@@ -29,10 +29,12 @@ QFont pismo(const QString& family, int pixels, bool bold = false, bool italic = 
     return f;
 }
 
+// Fixed sizes also spare a layout request to the window on every new text.
 template <typename W>
 W* umisti(W* w, int left, int top, int width, int height)
 {
     w->setGeometry(left, top, width, height);
+    w->setFixedSize(width, height);
     return w;
 }
 
