@@ -1,13 +1,13 @@
 #include "net/head_start.h"
 
+#include "net/temp_file.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <random>
 #include <utility>
 #include <unistd.h>
 
@@ -53,13 +53,8 @@ void HeadStart::prepare(const std::string& ip, long port, const std::string& dir
     if (m_spareFd >= 0 && m_spareDir == dir)
         return;
     dropSpare();
-    static thread_local std::mt19937_64 rng {std::random_device {}()};
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string path = dir + ".pixlovec-";
-    for (int i = 0; i < 8; ++i)
-        path += alphabet[rng() % 36];
-    path += ".part";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string path;
+    const int fd = create_temp_file(dir + ".pixlovec-", path);
     if (fd >= 0) {
         m_spareFd = fd;
         m_sparePath = std::move(path);

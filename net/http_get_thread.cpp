@@ -3,6 +3,7 @@
 #include "net/http_get.h"
 #include "net/head_start.h"
 #include "net/split_url.h"
+#include "net/temp_file.h"
 #include "net/transfer_thread.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <random>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -183,29 +183,17 @@ bool THTTPGetThread::OpenTemp()
     }
     // A unique name beside the target: the rename over the target stays on one
     // file system, and two programs saving the same name never share a file.
-    const QByteArray target = QFile::encodeName(s.FileName);
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::string path = target.toStdString() + ".";
-        for (int i = 0; i < 6; ++i)
-            path += alphabet[rng() % 36];
-        path += ".part";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            std::lock_guard lock(m_mutex);
-            m_tempPath = path;
-            return true;
-        }
-        if (errno != EEXIST) {
-            Fail(QStringLiteral("Cannot create file \"%1\". %2")
-                     .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
-        }
+    std::string path;
+    const int fd = create_temp_file(QFile::encodeName(s.FileName).toStdString() + ".", path);
+    if (fd < 0) {
+        Fail(QStringLiteral("Cannot create file \"%1\". %2")
+                 .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
     }
-    Fail(QStringLiteral("Cannot create a temporary file beside \"%1\"").arg(s.FileName));
-    return false;
+    m_fd = fd;
+    std::lock_guard lock(m_mutex);
+    m_tempPath = std::move(path);
+    return true;
 }
 
 size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p)
