@@ -1,5 +1,6 @@
 // Drives the real window through one job, as a user would, and reports its
 // time, peak memory and the main thread's worst stall. Used by bench.sh.
+// PIXLOVEC_BENCH_HOLD_MS keeps the finished window up, for a screenshot.
 //
 //   pixlovec_bench_driver job FIRST LAST FOLDER BASE WIDTH FROM
 //   pixlovec_bench_driver preview FILE
@@ -71,8 +72,6 @@ int job(QStringList args)
         last = now;
     });
 
-    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_HIDE"))
-        w.hide();
     QElapsedTimer elapsed;
     elapsed.start();
     clock.start();
@@ -82,6 +81,13 @@ int job(QStringList args)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     probe.stop();
+    // For a look at the finished window (a screenshot): keep it up a while.
+    if (const int holdMs = qEnvironmentVariableIntValue("PIXLOVEC_BENCH_HOLD_MS"); holdMs > 0) {
+        QElapsedTimer hold;
+        hold.start();
+        while (hold.elapsed() < holdMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     const qint64 images = w.stav_stahovani().radek;
     const qint64 bytes = w.stav_stahovani().celkem_bajtu;
     std::printf("seconds=%.6f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f result=%s\n", seconds,

@@ -44,7 +44,7 @@ void TransferThread::loop()
         std::shared_ptr<THTTPGetThread> transfer;
         // The next image of a series usually follows within a few hundred
         // microseconds: waiting awake for it saves a wake-up through the kernel.
-        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
         while (!m_pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
             std::this_thread::yield();
         {

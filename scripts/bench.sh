@@ -104,10 +104,10 @@ stats() {   # median, min, max of column 1, then the median of column 2
 
 run_case() {   # name, count, unit bytes, then "label|command" pairs; the first is ours
   local name=$1 count=$2 bytes=$3; shift 3
-  local i spec
+  local i entry
   for i in $(seq "$RUNS"); do
-    for spec in "$@"; do
-      local label=${spec%%|*} cmd=${spec#*|}
+    for entry in "$@"; do
+      local label=${entry%%|*} cmd=${entry#*|}
       if [ "$label" = ours ]; then
         record "$name/$label" "$(eval "ours $cmd")"
       else
@@ -117,8 +117,8 @@ run_case() {   # name, count, unit bytes, then "label|command" pairs; the first 
   done
   local ours_med
   ours_med=$(printf '%s' "${results[$name/ours]}" | stats | cut -d' ' -f1)
-  for spec in "$@"; do
-    local label=${spec%%|*}
+  for entry in "$@"; do
+    local label=${entry%%|*}
     read -r med lo hi mem <<<"$(printf '%s' "${results[$name/$label]}" | stats)"
     local rate
     if [ "$name" = p ]; then
