@@ -42,7 +42,7 @@ void TransferThread::loop()
     CURL* easy = curl_easy_init();
     for (;;) {
         std::shared_ptr<THTTPGetThread> transfer;
-        // The next image of a series usually follows within a few hundred
+        // The next image of a series usually follows within about a hundred
         // microseconds: waiting awake for it saves a wake-up through the kernel.
         const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
         while (!m_pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
