@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 
 #include <stdexcept>
 #include <unistd.h>
@@ -76,6 +77,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     createMenus();
     m_fetcher = std::make_unique<FetcherBinding>(HTTPGet1);
     m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
+    m_obnova = new QTimer(this);
+    m_obnova->setSingleShot(true);
+    m_obnova->setInterval(16);
+    connect(m_obnova, &QTimer::timeout, this, [this] { obnov_zobrazeni(); });
     bindEvents();
     new FramePacer(this, 16);
     run([this] { FormCreate(); });
@@ -284,11 +289,13 @@ qint64 TForm1::pocet_radku() const
 void TForm1::pridej_radek()
 {
     vypis_data->appendRow();
+    naplanuj_obnovu();
 }
 
 void TForm1::nastav_bunku(qint64 radek, int sloupec, const QString& text)
 {
     vypis_data->setCell(int(radek - 1), sloupec, text);
+    naplanuj_obnovu();
 }
 
 QString TForm1::bunka(qint64 radek, int sloupec) const
@@ -298,6 +305,7 @@ QString TForm1::bunka(qint64 radek, int sloupec) const
 
 void TForm1::zamknout_vstupy(bool locked)
 {
+    obnov_zobrazeni();
     for (QWidget* w : std::initializer_list<QWidget*>{adresa1, adresa2, delka_cisla, delka_cisla_sipky, kam_ulozit,
                                                       pocitat_obrazky_od, nazev_souboru, nahled,
                                                       vybrat_misto_tlacitko, vypis})
@@ -307,31 +315,56 @@ void TForm1::zamknout_vstupy(bool locked)
 
 void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
 {
-    prubeh_stahovani->setProgress(maximum >= 0 ? maximum : prubeh_stahovani->maximum(), pozice);
+    if (maximum >= 0)
+        m_zobrazeni.maximum = maximum;
+    m_zobrazeni.pozice = pozice;
+    naplanuj_obnovu();
 }
 
 void TForm1::nastav_info(const QString& text)
 {
-    prubeh_stahovani_info->setText(text);
+    m_zobrazeni.info = text;
+    naplanuj_obnovu();
 }
 
 void TForm1::nastav_info2(const QString& text)
 {
-    prubeh_stahovani_info2->setText(text);
+    m_zobrazeni.info2 = text;
+    naplanuj_obnovu();
+}
+
+void TForm1::naplanuj_obnovu()
+{
+    if (!m_obnova->isActive())
+        m_obnova->start();
+}
+
+void TForm1::obnov_zobrazeni()
+{
+    m_obnova->stop();
+    vypis_data->flush();
+    if (prubeh_stahovani_info->text() != m_zobrazeni.info)
+        prubeh_stahovani_info->setText(m_zobrazeni.info);
+    if (prubeh_stahovani_info2->text() != m_zobrazeni.info2)
+        prubeh_stahovani_info2->setText(m_zobrazeni.info2);
+    prubeh_stahovani->setProgress(m_zobrazeni.maximum, m_zobrazeni.pozice);
 }
 
 void TForm1::chyba_vstupu(const QString& text)
 {
+    obnov_zobrazeni();
     message_box::show(this, QStringLiteral("Error"), text, BoxIcon::Error);
 }
 
 void TForm1::zprava_hotovo(const QString& text)
 {
+    obnov_zobrazeni();
     message_box::show(this, QStringLiteral("Zpráva"), text, BoxIcon::Information);
 }
 
 void TForm1::zprava_chyba(const QString& text)
 {
+    obnov_zobrazeni();
     message_box::show(this, QStringLiteral("Chyba"), text, BoxIcon::Error);
 }
 
@@ -395,7 +428,7 @@ QString TForm1::vypis_cell(int radek, int sloupec) const
 
 int TForm1::vypis_rows() const
 {
-    return vypis_data->rowCount() + 1;
+    return vypis_data->rows() + 1;
 }
 
 int TForm1::vypis_row() const
@@ -406,6 +439,7 @@ int TForm1::vypis_row() const
 
 void TForm1::set_vypis_row(int radek)
 {
+    vypis_data->flush();
     if (radek < 1 || radek >= vypis_rows())
         return;
     vypis->setCurrentIndex(vypis_data->index(radek - 1, 0));

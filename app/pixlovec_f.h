@@ -15,6 +15,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 class NahledWidget;
 class PostedTimer;
 class PrubehWidget;
@@ -112,6 +113,9 @@ private:
     void run(const std::function<void()>& handler);
     void show_error(const std::optional<QString>& error);
     void open_row(int radek);
+    // Shows what the job has changed since the last frame.
+    void obnov_zobrazeni();
+    void naplanuj_obnovu();
     bool downloaded_row(int radek) const;
 
     // JobView
@@ -134,5 +138,13 @@ private:
     std::unique_ptr<JobFetcher> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
     bool m_centered = false;
+    // What the job wants shown, applied to the widgets once a frame.
+    struct Zobrazeni {
+        QString info;
+        QString info2;
+        qint64 maximum = 100;
+        qint64 pozice = 0;
+    } m_zobrazeni;
+    QTimer* m_obnova = nullptr;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
 };

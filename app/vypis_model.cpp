@@ -12,15 +12,30 @@ void VypisModel::resetRows(int rows)
 {
     beginResetModel();
     m_rows.assign(size_t(rows), {});
+    m_announced = rows;
+    m_dirtyFirst = m_dirtyLast = -1;
     endResetModel();
 }
 
 void VypisModel::appendRow()
 {
-    const int row = int(m_rows.size());
-    beginInsertRows({}, row, row);
     m_rows.emplace_back();
-    endInsertRows();
+}
+
+void VypisModel::flush()
+{
+    if (m_announced < int(m_rows.size())) {
+        beginInsertRows({}, m_announced, int(m_rows.size()) - 1);
+        m_announced = int(m_rows.size());
+        endInsertRows();
+    }
+    if (m_dirtyFirst >= 0) {
+        const int first = m_dirtyFirst;
+        const int last = std::min(m_dirtyLast, m_announced - 1);
+        m_dirtyFirst = m_dirtyLast = -1;
+        if (first <= last)
+            emit dataChanged(index(first, 0), index(last, kSloupcu - 1), {Qt::DisplayRole});
+    }
 }
 
 void VypisModel::setCell(int row, int column, const QString& text)
@@ -31,8 +46,8 @@ void VypisModel::setCell(int row, int column, const QString& text)
     if (c == text)
         return;
     c = text;
-    const QModelIndex i = index(row, column);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    m_dirtyFirst = m_dirtyFirst < 0 ? row : std::min(m_dirtyFirst, row);
+    m_dirtyLast = std::max(m_dirtyLast, row);
 }
 
 QString VypisModel::cell(int row, int column) const
@@ -44,7 +59,7 @@ QString VypisModel::cell(int row, int column) const
 
 int VypisModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_announced;
 }
 
 int VypisModel::columnCount(const QModelIndex& parent) const
@@ -54,7 +69,7 @@ int VypisModel::columnCount(const QModelIndex& parent) const
 
 QVariant VypisModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     return m_rows[size_t(index.row())][size_t(index.column())];
 }

@@ -16,11 +16,17 @@ public:
     explicit VypisModel(QObject* parent = nullptr);
 
     void setHeadings(const QStringList& headings);
-    // Data rows; the heading is not counted.
+    // Data rows; the heading is not counted. Takes effect at once.
     void resetRows(int rows);
+    // These change the data at once and tell the views at the next flush():
+    // during a job the rows change thousands of times a second, far more often
+    // than anyone can see.
     void appendRow();
     void setCell(int row, int column, const QString& text);
+    void flush();
+
     QString cell(int row, int column) const;
+    int rows() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,5 +36,8 @@ public:
 
 private:
     std::vector<std::array<QString, kSloupcu>> m_rows;
+    int m_announced = 0;             // rows the views know of
+    int m_dirtyFirst = -1;           // changed rows not yet told, first and last
+    int m_dirtyLast = -1;
     QStringList m_headings;
 };

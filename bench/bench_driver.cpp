@@ -4,12 +4,14 @@
 //
 //   pixlovec_bench_driver job FIRST LAST FOLDER BASE WIDTH FROM
 //   pixlovec_bench_driver preview FILE
+//   pixlovec_bench_driver cancel
 
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 #include "app/preview_load.h"
 
+#include "net/http_get.h"
 #include "net/http_get_thread.h"
 
 #include <QApplication>
@@ -23,7 +25,11 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +116,45 @@ int preview(const QString& file)
     return p.error.isEmpty() ? 0 : 1;
 }
 
+// How long a cancel takes while the server sends nothing at all.
+int cancel_latency()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener, 16) != 0)
+        return 1;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    THTTPGet g;
+    g.URL = QStringLiteral("http://127.0.0.1:%1/silent.jpg").arg(ntohs(addr.sin_port));
+    g.FileName = QStringLiteral("/tmp/pixlovec-cancel-probe.jpg");
+    QElapsedTimer clock;
+    qint64 worst = 0;
+    qint64 total = 0;
+    const int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        bool ended = false;
+        g.OnError = [&](QObject*) { ended = true; };
+        g.FetchToFile();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.start();
+        g.Cancel();
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 ns = clock.nsecsElapsed();
+        worst = std::max(worst, ns);
+        total += ns;
+    }
+    std::printf("seconds=%.6f worst_ms=%.3f result=ok\n", total / 1e9 / rounds, worst / 1e6);
+    ::close(listener);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -120,10 +165,12 @@ int main(int argc, char* argv[])
     int rc = 2;
     if (args.value(0) == "job" && args.size() == 7)
         rc = job(args.mid(1));
+    else if (args.value(0) == "cancel")
+        rc = cancel_latency();
     else if (args.value(0) == "preview" && args.size() == 2)
         rc = preview(args[1]);
     else
-        std::fprintf(stderr, "usage: %s job FIRST LAST FOLDER BASE WIDTH FROM | preview FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s job FIRST LAST FOLDER BASE WIDTH FROM | preview FILE | cancel\n", argv[0]);
     THTTPGetThread::WaitAllEnded(std::chrono::seconds(2));
     return rc;
 }

@@ -123,6 +123,8 @@ run_case() {   # name, count, unit bytes, then "label|command" pairs; the first 
     local rate
     if [ "$name" = p ]; then
       rate=$(awk -v t="$med" 'BEGIN{printf "%.1f ms", t*1000}')
+    elif [ "$name" = m ]; then
+      rate=$(awk -v t="$med" -v n="$count" -v b="$bytes" 'BEGIN{printf "%.0f images/s, %.0f MiB/s", n/t, n*b/t/1048576}')
     elif [ "$count" -gt 1 ]; then
       rate=$(awk -v t="$med" -v n="$count" 'BEGIN{printf "%.0f images/s", n/t}')
     else
@@ -156,7 +158,7 @@ if want k; then
     "curl-http1.0|curl -s --http1.0 -o '$o/#1.jpg' '$base/k/img[00000-09999].jpg'"
 fi
 if want m; then
-  run_case m 100 0 \
+  run_case m 100 2097152 \
     "ours|job $base/m/img000.jpg $base/m/img099.jpg $o x 3 0" \
     "curl-http1.0|curl -s --http1.0 -o '$o/#1.jpg' '$base/m/img[000-099].jpg'"
 fi
@@ -170,3 +172,5 @@ if want p; then
     "ours|preview $work/photo.jpg" \
     "djpeg-1/8|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
 fi
+echo
+echo "Cancel while the server sends nothing (20 rounds): $("$DRIVER" cancel 2>/dev/null)"
