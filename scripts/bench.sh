@@ -173,4 +173,5 @@ if want p; then
     "djpeg-1/8|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
 fi
 echo
-echo "Cancel while the server sends nothing (20 rounds): $("$DRIVER" cancel 2>/dev/null)"
+"$DRIVER" cancel 2>/dev/null | awk '{ split($1, a, "="); split($2, b, "=");
+  printf "Cancel while the server sends nothing, 20 rounds: mean %.2f ms, worst %.2f ms\n", a[2] * 1000, b[2] }'
