@@ -7,7 +7,7 @@
 #include "net/transfer_thread.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QMetaObject>
 
 #include <curl/curl.h>
@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,11 +102,9 @@ void THTTPGetThread::Execute(void* multi, void* easy, HeadStart* head)
         }
         RunTransfer(multi, easy);
     }
-    // The completion is queued after every progress report, so the main
-    // thread sees them in order.
+    // Queued after every earlier progress report; the last report travels
+    // with the completion, so a small image costs one hand-off.
     auto self = shared_from_this();
-    // The last report and the completion travel together: one hand-off per
-    // image, in that order.
     onMainThread([self] {
         if (self->Owner && self->m_finalReport)
             self->Owner->RelayProgress(self, self->m_totalSize, self->m_readed.load());
