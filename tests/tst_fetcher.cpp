@@ -221,8 +221,7 @@ void TestFetcher::transfer()
 void TestFetcher::requestCarriesHttp10AgentAndAccept()
 {
     TestServer server;
-    Reply r;
-    r.body = "x";
+    const Reply r = Reply::with("x");
     server.route("/a.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -242,8 +241,7 @@ void TestFetcher::requestCarriesHttp10AgentAndAccept()
 void TestFetcher::progressIsCoalescedAndEndsWithTheWholeSize()
 {
     TestServer server;
-    Reply r;
-    r.body = QByteArray(8 * 1024 * 1024, 'x');
+    const Reply r = Reply::with(QByteArray(8 * 1024 * 1024, 'x'));
     server.route("/big.bin", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -271,8 +269,7 @@ void TestFetcher::progressIsCoalescedAndEndsWithTheWholeSize()
 void TestFetcher::failingProgressHandlerFailsTheTransfer()
 {
     TestServer server;
-    Reply r;
-    r.body = QByteArray(100000, 'x');
+    const Reply r = Reply::with(QByteArray(100000, 'x'));
     server.route("/a.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -290,13 +287,9 @@ void TestFetcher::failingProgressHandlerFailsTheTransfer()
 void TestFetcher::fetchWhileBusyIsIgnored()
 {
     TestServer server;
-    Reply slow;
-    slow.body = QByteArray(1000, 'a');
-    slow.fault = Reply::Fault::StallDuring;
-    slow.cutAt = 10;
+    const Reply slow = Reply::with(QByteArray(1000, 'a'), Reply::Fault::StallDuring, 10);
     server.route("/slow.jpg", slow);
-    Reply other;
-    other.body = "b";
+    const Reply other = Reply::with("b");
     server.route("/other.jpg", other);
     QTemporaryDir dir;
     THTTPGet g;
@@ -361,10 +354,7 @@ void TestFetcher::cancel()
 void TestFetcher::destroyedDuringTransferLeavesNothing()
 {
     TestServer server;
-    Reply r;
-    r.body = QByteArray(100000, 'x');
-    r.fault = Reply::Fault::StallDuring;
-    r.cutAt = 50000;
+    const Reply r = Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000);
     server.route("/a.jpg", r);
     QTemporaryDir dir;
     Events e;
@@ -398,10 +388,8 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
     // server may drop it meanwhile. The next image must arrive all the same.
     QFETCH(bool, closeBeforeUse);
     TestServer server;
-    Reply one;
-    one.body = make_jpeg(QSize(30, 30), Qt::red);
-    Reply two;
-    two.body = make_jpeg(QSize(31, 30), Qt::blue);
+    const Reply one = Reply::with(make_jpeg(QSize(30, 30), Qt::red));
+    const Reply two = Reply::with(make_jpeg(QSize(31, 30), Qt::blue));
     server.route("/1.jpg", one);
     server.route("/2.jpg", two);
     QTemporaryDir dir;
@@ -437,8 +425,7 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
 void TestFetcher::https()
 {
     TestServer server(true);
-    Reply r;
-    r.body = make_jpeg(QSize(20, 20));
+    const Reply r = Reply::with(make_jpeg(QSize(20, 20)));
     server.route("/s.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -458,8 +445,7 @@ void TestFetcher::https()
 void TestFetcher::httpsRejectsAnUntrustedCertificate()
 {
     TestServer server(true);
-    Reply r;
-    r.body = "secret";
+    const Reply r = Reply::with("secret");
     server.route("/s.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;

@@ -258,10 +258,7 @@ void TestJobE2E::stop()
 {
     QFETCH(int, during);
     serveSeries("/p/i", 1, 5, 1);
-    Reply slow;
-    slow.body = QByteArray(200000, 's');
-    slow.fault = Reply::Fault::PauseDuring;
-    slow.cutAt = 1000;
+    const Reply slow = Reply::with(QByteArray(200000, 's'), Reply::Fault::PauseDuring, 1000);
     server->route(QString("/p/i%1.jpg").arg(during), slow);
     type(server->url("/p/i1.jpg"), server->url("/p/i5.jpg"), "x", 1);
     start();
@@ -288,10 +285,7 @@ void TestJobE2E::stop()
 void TestJobE2E::failingImageEndsTheJob_data()
 {
     QTest::addColumn<Reply>("reply");
-    Reply reset;
-    reset.body = QByteArray(5000, 'r');
-    reset.fault = Reply::Fault::Reset;
-    reset.cutAt = 100;
+    const Reply reset = Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
     QTest::newRow("connection reset") << reset;
     Reply missing;
     missing.status = 404;
@@ -356,10 +350,7 @@ void TestJobE2E::folderThatCannotBeCreated()
 
 void TestJobE2E::closingDuringAJobLeavesNoTemporaryFile()
 {
-    Reply slow;
-    slow.body = QByteArray(300000, 'c');
-    slow.fault = Reply::Fault::PauseDuring;
-    slow.cutAt = 100000;
+    const Reply slow = Reply::with(QByteArray(300000, 'c'), Reply::Fault::PauseDuring, 100000);
     server->route("/c/i1.jpg", slow);
     write_file(dir->filePath("x1.jpg"), "older file");
     type(server->url("/c/i1.jpg"), server->url("/c/i2.jpg"), "x", 1);

@@ -29,6 +29,15 @@ struct Reply {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     Fault fault = Fault::None;
     qint64 cutAt = 0;
+
+    static Reply with(QByteArray body, Fault fault = Fault::None, qint64 cutAt = 0)
+    {
+        Reply r;
+        r.body = std::move(body);
+        r.fault = fault;
+        r.cutAt = cutAt;
+        return r;
+    }
 };
 
 class TestServer {
