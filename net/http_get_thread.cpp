@@ -444,10 +444,15 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
     }
 
     // A prepared connection the server had given up on fails before any
-    // byte of the response: that is no answer from the server.
-    if (m_headSocket >= 0 && !m_gotHeader && finished && !m_terminated.load()
+    // byte of the response, or is answered "408 Request Timeout": neither is
+    // the server's answer to this request.
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool droppedBeforeAnswer = !m_gotHeader
         && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING
-            || result == CURLE_COULDNT_CONNECT)) {
+            || result == CURLE_COULDNT_CONNECT);
+    if (m_headSocket >= 0 && finished && !m_terminated.load() && m_fd < 0
+        && (droppedBeforeAnswer || status == 408)) {
         m_retryFresh = true;
         curl_multi_remove_handle(multi, easy);
         curl_slist_free_all(headers);

@@ -51,8 +51,8 @@ void TransferThread::loop()
             std::unique_lock lock(m_mutex);
             // What was prepared for a next image that does not come is let go.
             while (!m_next && !m_quit) {
-                if (m_head.expire(std::chrono::seconds(1)))
-                    m_wake.wait_for(lock, std::chrono::milliseconds(250));
+                if (m_head.expire(std::chrono::milliseconds(250)))
+                    m_wake.wait_for(lock, std::chrono::milliseconds(50));
                 else
                     m_wake.wait(lock);
             }

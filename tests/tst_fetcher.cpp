@@ -378,8 +378,10 @@ void TestFetcher::destroyedDuringTransferLeavesNothing()
 void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections_data()
 {
     QTest::addColumn<bool>("closeBeforeUse");
-    QTest::newRow("closed while idle") << true;
-    QTest::newRow("reset when used") << false;
+    QTest::addColumn<bool>("with408");
+    QTest::newRow("closed while idle") << true << false;
+    QTest::newRow("reset when used") << false << false;
+    QTest::newRow("408 when used") << false << true;
 }
 
 void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
@@ -387,6 +389,7 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
     // The fetcher opens the next connection ahead of the next request; a
     // server may drop it meanwhile. The next image must arrive all the same.
     QFETCH(bool, closeBeforeUse);
+    QFETCH(bool, with408);
     TestServer server;
     const Reply one = Reply::with(make_jpeg(QSize(30, 30), Qt::red));
     const Reply two = Reply::with(make_jpeg(QSize(31, 30), Qt::blue));
@@ -407,7 +410,7 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
         server.closeIdle();
         QTest::qWait(50);
     } else {
-        server.resetStaleConnections(40);
+        server.resetStaleConnections(40, with408);
         QTest::qWait(80);
     }
     e = Events();

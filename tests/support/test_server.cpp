@@ -194,8 +194,12 @@ void TestServer::serve(int fd)
     const int staleMs = m_resetStaleAfterMs.load();
     if (staleMs > 0 && std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(staleMs)) {
         ++m_staleResets;
-        linger l {1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        if (m_stale408) {
+            c.sendAll("HTTP/1.0 408 Request Timeout\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            linger l {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
         if (c.ssl)
             SSL_free(c.ssl);
         ::close(fd);

@@ -64,8 +64,13 @@ public:
     // Closes every connection that is still waiting for its request.
     void closeIdle();
     // A request that arrives on a connection opened longer ago than this is
-    // answered with a reset, as a server that gave up on an idle connection.
-    void resetStaleConnections(int afterMs) { m_resetStaleAfterMs = afterMs; }
+    // answered with a reset (or with "408 Request Timeout"), as by a server
+    // that gave up on an idle connection.
+    void resetStaleConnections(int afterMs, bool with408 = false)
+    {
+        m_stale408 = with408;
+        m_resetStaleAfterMs = afterMs;
+    }
     int staleResets() const { return m_staleResets.load(); }
 
 private:
@@ -80,6 +85,7 @@ private:
     std::atomic<int> m_closeIdleGeneration{0};
     std::atomic<int> m_resetStaleAfterMs{0};
     std::atomic<int> m_staleResets{0};
+    std::atomic<bool> m_stale408{false};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
