@@ -56,7 +56,8 @@ private slots:
     void splitUrl();
     void transfer_data();
     void transfer();
-    void requestCarriesHttp10AgentAndAccept();
+    void requestCarriesTheSettings_data();
+    void requestCarriesTheSettings();
     void progressIsCoalescedAndEndsWithTheWholeSize();
     void failingProgressHandlerFailsTheTransfer();
     void fetchWhileBusyIsIgnored();
@@ -218,24 +219,61 @@ void TestFetcher::transfer()
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
-void TestFetcher::requestCarriesHttp10AgentAndAccept()
+void TestFetcher::requestCarriesTheSettings_data()
 {
+    // Each row: a setting, the request line, and headers that must (or, with
+    // an empty value, must not) be sent.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("requestLine");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("plain GET") << "" << "GET /a.jpg HTTP/1.0"
+                               << QStringList{"user-agent=Pixlovec", "accept=*/*", "pragma=", "authorization="};
+    QTest::newRow("POST") << "post" << "POST /a.jpg HTTP/1.0"
+                          << QStringList{"content-type=application/x-www-form-urlencoded", "content-length=7"};
+    QTest::newRow("referer") << "referer" << "GET /a.jpg HTTP/1.0" << QStringList{"referer=http://x/gallery.html"};
+    QTest::newRow("credentials") << "user" << "GET /a.jpg HTTP/1.0"
+                                 << QStringList{"authorization=Basic dTpw"};   // u:p
+    QTest::newRow("no cache") << "reload" << "GET /a.jpg HTTP/1.0" << QStringList{"pragma=no-cache"};
+}
+
+void TestFetcher::requestCarriesTheSettings()
+{
+    QFETCH(QString, setting);
     TestServer server;
-    const Reply r = Reply::with("x");
-    server.route("/a.jpg", r);
+    server.route("/a.jpg", Reply::with("x"));
     QTemporaryDir dir;
     THTTPGet g;
     g.Agent = "Pixlovec";
+    g.UseCache = setting != "reload";
+    if (setting == "post")
+        g.PostQuery = "a=1&b=2";
+    if (setting == "referer")
+        g.Referer = "http://x/gallery.html";
+    if (setting == "user") {
+        g.UserName = "u";
+        g.Password = "p";
+    }
     g.URL = server.url("/a.jpg");
     g.FileName = dir.filePath("a.jpg");
+    // WaitThread: FetchToFile returns only after the completion has been delivered.
+    g.WaitThread = true;
     Events e;
     listen(g, e);
     g.FetchToFile();
-    QTRY_VERIFY(e.ended());
-    QCOMPARE(server.requests(), std::vector<std::string>{"GET /a.jpg HTTP/1.0"});
-    const auto headers = server.lastHeaders();
-    QCOMPARE(headers.at("user-agent"), std::string("Pixlovec"));
-    QCOMPARE(headers.at("accept"), std::string("*/*"));
+    QVERIFY(e.ended());
+    QCOMPARE(e.order.last(), QString("done"));
+    QFETCH(QString, requestLine);
+    QCOMPARE(server.requests(), std::vector<std::string>{requestLine.toStdString()});
+    const auto sent = server.lastHeaders();
+    QFETCH(QStringList, headers);
+    for (const QString& h : headers) {
+        const std::string name = h.section('=', 0, 0).toStdString();
+        const std::string value = h.section('=', 1).toStdString();
+        if (value.empty())
+            QVERIFY2(!sent.count(name), name.c_str());
+        else
+            QCOMPARE(sent.count(name) ? sent.at(name) : std::string("(missing)"), value);
+    }
 }
 
 void TestFetcher::progressIsCoalescedAndEndsWithTheWholeSize()
