@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
             _exit(rc);
         }
     }
-    curl_global_cleanup();
+    // No curl_global_cleanup(): the transfer thread may still be releasing its
+    // handles, and the global cleanup must not run beside any other libcurl call.
     return rc;
 }
