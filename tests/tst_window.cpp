@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void addressesParseAsTheyAreEdited();
     void folderChooser();
     void menuBoxes();
+    void realBoxKeepsTheInstructionsLines();
     void errorBoxAddsFullStop_data();
     void errorBoxAddsFullStop();
     void previewLoad_data();
@@ -260,6 +262,32 @@ void TestWindow::menuBoxes()
     QVERIFY(boxes[1].text.contains("Pixlovec"));
     QVERIFY(boxes[1].text.contains(PIXLOVEC_VERSION));
     QVERIFY(boxes[1].text.contains("MIT"));
+}
+
+void TestWindow::realBoxKeepsTheInstructionsLines()
+{
+    // The one test of a real box: it is found while modal, read and closed.
+    message_box::setHook(nullptr);
+    QString caption;
+    QString shown;
+    bool wraps = true;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        caption = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            if (!l->text().isEmpty()) {
+                shown = l->text();
+                wraps = l->wordWrap();
+            }
+        }
+        box->close();
+    });
+    w->Navod1->trigger();
+    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    QCOMPARE(caption, QString("Návod"));
+    QCOMPARE(shown.split('\n').size(), 10);
+    QVERIFY(!wraps);
 }
 
 void TestWindow::errorBoxAddsFullStop_data()
