@@ -64,7 +64,8 @@ public:
 
     // Main thread only: the component that receives this worker's events, or null.
     THTTPGet* Owner = nullptr;
-    // Main thread only: a progress report is queued and not yet delivered.
+    // A progress report is queued and not yet delivered: set by the worker,
+    // cleared by the main thread.
     std::atomic<bool> ReportPending{false};
 
     // Waits, at most `limit`, until every worker thread of the process has ended.
