@@ -93,8 +93,10 @@ void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)
     const int modelRow = vypis->rowAt(pos.y());
     const int radek = modelRow < 0 ? -1 : modelRow + 1;
     // Rows 0 and 1 are never made current here: a right click on the first
-    // image keeps the selection where it was.
-    if (radek > 1 && radek != vypis_row()) {
+    // image keeps the selection where it was. A left press is left to the
+    // listing, which selects the row itself; its release previews it, so the
+    // picture is not decoded twice for one click.
+    if (button != Qt::LeftButton && radek > 1 && radek != vypis_row()) {
         m_vlastni_vyber = true;
         set_vypis_row(radek);
         m_vlastni_vyber = false;
