@@ -1,6 +1,7 @@
 #include "app/pixlovec_f.h"
 
 #include "app/desktop.h"
+#include "app/fetcher_slots.h"
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -33,22 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FetcherBinding : public JobFetcher {
-public:
-    explicit FetcherBinding(THTTPGet* g) : get(g) {}
-    void nastav(const QString& url, const QString& soubor) override
-    {
-        get->URL = url;
-        get->FileName = soubor;
-    }
-    void spust() override { get->FetchToFile(); }
-    bool bezi() const override { return get->Busy(); }
-    QString soubor() const override { return get->FileName; }
-
-private:
-    THTTPGet* get;
-};
 
 const QStringList kNavod = {
     QStringLiteral("1) Zkopíruj si adresu obrázku do schránky."),
@@ -72,7 +58,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();
     createMenus();
-    m_fetcher = std::make_unique<FetcherBinding>(HTTPGet1);
+    m_fetcher = std::make_unique<FetcherSlots>(this, HTTPGet1, FetcherEvents{
+        [this](int slot, qint64 total, qint64 readed) { return m_job->HTTPGet1Progress(slot, total, readed); },
+        [this](int slot, const QString& file, qint64 size) {
+            run([=, this] { show_error(m_job->HTTPGet1DoneFile(slot, file, size)); });
+        },
+        [this](int slot) { run([=, this] { show_error(m_job->HTTPGet1Error(slot)); }); },
+        [this](int slot, int attempt, int of) { run([=, this] { m_job->HTTPGet1RetryWait(slot, attempt, of); }); },
+    });
     m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
     m_obnova = new QTimer(this);
     m_obnova->setSingleShot(true);
@@ -90,10 +83,8 @@ TForm1::~TForm1()
     // name, which the fetcher removes as it is destroyed; the target is never
     // touched, so an older file of that name survives.
     Timer1->stop();
-    HTTPGet1->OnProgress = nullptr;
-    HTTPGet1->OnDoneFile = nullptr;
-    HTTPGet1->OnError = nullptr;
-    HTTPGet1->Cancel();
+    m_job->zrus_vse();
+    m_fetcher->zrus_vse();
 }
 
 void TForm1::bindEvents()
@@ -129,15 +120,6 @@ void TForm1::bindEvents()
     connect(vypis, &QTableView::doubleClicked, this, [this] { run([this] { vypisDblClick(); }); });
     vypis->viewport()->installEventFilter(this);
 
-    // The progress handler is not guarded: its failure fails the transfer.
-    HTTPGet1->OnProgress = [this](QObject*, qint64 total, qint64 readed) {
-        if (!m_job->HTTPGet1Progress(total, readed))
-            throw std::runtime_error("Division by zero");
-    };
-    HTTPGet1->OnDoneFile = [this](QObject*, const QString&, qint64 size) {
-        run([this, size] { show_error(m_job->HTTPGet1DoneFile(size)); });
-    };
-    HTTPGet1->OnError = [this](QObject*) { run([this] { m_job->HTTPGet1Error(); }); };
 }
 
 void TForm1::run(const std::function<void()>& handler)
@@ -266,6 +248,11 @@ void TForm1::Timer1Timer()
     show_error(m_job->Timer1Timer());
 }
 
+Nastaveni TForm1::nastaveni() const
+{
+    return nacti_nastaveni(QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")));
+}
+
 VstupyOkna TForm1::vstupy() const
 {
     return {adresa1->text(), adresa2->text(), kam_ulozit->text(), pocitat_obrazky_od->text(),
@@ -312,6 +299,9 @@ void TForm1::zamknout_vstupy(bool locked)
 
 void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
 {
+    m_zobrazeni.neurcity = maximum == 0 && pozice < 0;
+    if (m_zobrazeni.neurcity)
+        pozice = 0;
     if (maximum >= 0)
         m_zobrazeni.maximum = maximum;
     m_zobrazeni.pozice = pozice;
@@ -345,6 +335,7 @@ void TForm1::obnov_zobrazeni()
     if (prubeh_stahovani_info2->text() != m_zobrazeni.info2)
         prubeh_stahovani_info2->setText(m_zobrazeni.info2);
     prubeh_stahovani->setProgress(m_zobrazeni.maximum, m_zobrazeni.pozice);
+    prubeh_stahovani->setBusy(m_zobrazeni.neurcity);
 }
 
 void TForm1::chyba_vstupu(const QString& text)
@@ -391,7 +382,8 @@ std::optional<QString> TForm1::nahraj_nahled(const QString& cesta)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    HTTPGet1->Cancel();
+    m_job->zrus_vse();
+    m_fetcher->zrus_vse();
     QMainWindow::closeEvent(event);
 }
 
@@ -441,6 +433,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::FormKeyPress(QChar key)
 {
-    if (key == QChar(13) && vypis_row() > 1)
+    // Only a file this job saved: an older file of the same name is not its image.
+    if (key == QChar(13) && vypis_row() > 1 && downloaded_row(vypis_row()))
         open_row(vypis_row());
 }

@@ -22,6 +22,7 @@ class PrubehWidget;
 class SipkyWidget;
 class THTTPGet;
 class VypisModel;
+class FetcherSlots;
 
 class TForm1 : public QMainWindow, private JobView {
     Q_OBJECT
@@ -120,6 +121,7 @@ private:
 
     // JobView
     VstupyOkna vstupy() const override;
+    Nastaveni nastaveni() const override;
     void vymaz_vypis() override;
     qint64 pocet_radku() const override;
     void pridej_radek() override;
@@ -135,7 +137,7 @@ private:
     void spust_casovac() override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
 
-    std::unique_ptr<JobFetcher> m_fetcher;
+    std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.
@@ -144,6 +146,7 @@ private:
         QString info2;
         qint64 maximum = 100;
         qint64 pozice = 0;
+        bool neurcity = false;   // the total is not known
     } m_zobrazeni;
     QTimer* m_obnova = nullptr;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown

@@ -13,6 +13,9 @@ public:
 
     void setProgress(qint64 maximum, qint64 value);
     void setValue(qint64 value) { setProgress(m_maximum, value); }
+    // A bar that moves by itself while the total is not known.
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
     qint64 maximum() const { return m_maximum; }
     qint64 value() const { return m_value; }
 
@@ -22,4 +25,6 @@ protected:
 private:
     qint64 m_maximum = 100;
     qint64 m_value = 0;
+    bool m_busy = false;
+    class QTimer* m_animation = nullptr;
 };

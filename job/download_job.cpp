@@ -1,6 +1,41 @@
 #include "job/download_job.h"
 
 #include "job/folders.h"
+#include "job/souhrn.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kStahujeSe = QStringLiteral("Stahuje se");
+const QString kZastaveno = QStringLiteral("Zastaveno");
+const QString kNelze = QStringLiteral("Nelze stáhnout");
+
+// Extensions a reply's Content-Type may give a name that has none.
+const QStringList kPriponyTypu = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".gif"),
+                                  QStringLiteral(".webp"), QStringLiteral(".bmp")};
+
+QString referer_pro(const Nastaveni& n, const QString& url)
+{
+    switch (n.referer) {
+    case Nastaveni::Referer::Slozka:
+        return url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
+    case Nastaveni::Referer::Vlastni:
+        return n.referer_text;
+    case Nastaveni::Referer::Zadny:
+        break;
+    }
+    return {};
+}
+
+// The size of a file that is there and not empty, or -1.
+qint64 velikost_hotoveho(const QString& cesta)
+{
+    const QFileInfo f(cesta);
+    return f.isFile() && f.size() > 0 ? f.size() : -1;
+}
+
+} // namespace
 
 DownloadJob::DownloadJob(JobView& v, JobFetcher& f) : view(v), fetcher(f) {}
 
@@ -13,8 +48,9 @@ void DownloadJob::reset()
     stav.soubor_rozpracovan = false;
 }
 
-bool DownloadJob::parse_adresu(const QString& text, qint64& cislo, int& delka, std::optional<QString>& chyba)
+bool DownloadJob::parse_adresu(const QString& typed, qint64& cislo, int& delka, std::optional<QString>& chyba)
 {
+    const QString text = ocistena_adresa(typed);
     if (!ma_priponu(text))
         return false;
     const QString c = cislo_pred_priponou(text);
@@ -44,43 +80,80 @@ std::optional<QString> DownloadJob::adresa2Change(const QString& text)
     return chyba;
 }
 
-SerieAdres DownloadJob::serie() const
+std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v)
 {
-    return {stav.zaklad_adresy, stav.pripona, stav.sirka_cisla, stav.delka_prvniho, stav.delka_posledniho};
-}
-
-std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v) const
-{
+    m_kdekoli.reset();
     if (v.adresa1.isEmpty() || v.adresa2.isEmpty())
         return QStringLiteral("Nejsou vyplněny obě adresy.");
     if (v.adresa1 == v.adresa2)
         return QStringLiteral("Adresy jsou stejné.");
+    std::optional<QString> adresy;
     if (!ma_priponu(v.adresa1) || !neni_htm(v.adresa1) || cislo_pred_priponou(v.adresa1).isEmpty())
-        return QStringLiteral("První adresa není platná.");
-    if (!ma_priponu(v.adresa2) || cislo_pred_priponou(v.adresa2).isEmpty())
-        return QStringLiteral("Druhá adresa není platná.");
-    if (pripona_adresy(v.adresa1) != pripona_adresy(v.adresa2))
-        return QStringLiteral("Přípony souborů jsou rozdílné.");
-    if (stav.prvni_cislo == -1 || stav.posledni_cislo == -1)
-        return QStringLiteral("Nebylo nalezeno pořadové číslo u obrázků.");
+        adresy = QStringLiteral("První adresa není platná.");
+    else if (!ma_priponu(v.adresa2) || cislo_pred_priponou(v.adresa2).isEmpty())
+        adresy = QStringLiteral("Druhá adresa není platná.");
+    else if (pripona_adresy(v.adresa1) != pripona_adresy(v.adresa2))
+        adresy = QStringLiteral("Přípony souborů jsou rozdílné.");
+    else if (stav.prvni_cislo == -1 || stav.posledni_cislo == -1)
+        adresy = QStringLiteral("Nebylo nalezeno pořadové číslo u obrázků.");
+    if (adresy) {
+        // Galleries that number their images elsewhere in the address.
+        if (neni_htm(v.adresa1))
+            m_kdekoli = serie_kdekoli(v.adresa1, v.adresa2);
+        if (!m_kdekoli)
+            return adresy;
+    }
     if (v.kam_ulozit.isEmpty())
         return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
     return std::nullopt;
 }
 
+DownloadJob::Radek DownloadJob::radek_c(qint64 radek) const
+{
+    const qint64 od = m_kdekoli ? m_kdekoli->prvni : stav.prvni_cislo;
+    return {radek, od + (radek - 1) * (stav.smer == 1 ? 1 : -1), m_citac0 + (radek - 1)};
+}
+
+QString DownloadJob::adresa_radku(const Radek& r) const
+{
+    if (r.radek == 1)
+        return m_prvni_adresa;
+    if (m_kdekoli)
+        return adresa_kdekoli(*m_kdekoli, r.cislo);
+    return adresa_obrazku({stav.zaklad_adresy, stav.pripona, stav.sirka_cisla, stav.delka_prvniho,
+                           stav.delka_posledniho},
+                          r.cislo);
+}
+
+QString DownloadJob::jmeno_radku(const Radek& r) const
+{
+    return nazev_obrazku(stav.nazev, r.citac, m_sirka, m_kdekoli ? m_kdekoli->pripona : stav.pripona);
+}
+
 std::optional<QString> DownloadJob::stahnout_obrazkyClick()
 {
     if (stav.stahovani_bezi) {
-        // Stop: the transfer in flight runs to its end; its completion ends the job.
+        // Stop: every transfer ends now; an older file of the same name stays.
+        zastav_vse(kZastaveno);
         view.zamknout_vstupy(false);
         stav.stahovani_bezi = false;
-        stav.zastavit = true;
         return std::nullopt;
     }
 
-    const VstupyOkna v = view.vstupy();
-    const qint64 a = stav.prvni_cislo;
-    const qint64 b = stav.posledni_cislo;
+    VstupyOkna v = view.vstupy();
+    v.adresa1 = ocistena_adresa(v.adresa1);
+    v.adresa2 = ocistena_adresa(v.adresa2);
+    view.vymaz_vypis();
+    m_ulozene.clear();
+    stav.aktualni_cislo = stav.prvni_cislo;
+    stav.radek = 1;
+
+    if (auto chyba = zkontroluj(v)) {
+        view.chyba_vstupu(*chyba);
+        return std::nullopt;
+    }
+    const qint64 a = m_kdekoli ? m_kdekoli->prvni : stav.prvni_cislo;
+    const qint64 b = m_kdekoli ? m_kdekoli->posledni : stav.posledni_cislo;
     if (b > a) {
         stav.smer = 1;
         stav.pocet = b - a + 1;
@@ -90,160 +163,335 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     } else {
         stav.pocet = 1;
     }
-    view.vymaz_vypis();
-    stav.aktualni_cislo = stav.prvni_cislo;
-    stav.radek = 1;
-    // The first image comes from the address exactly as typed.
-    const QString prvni_url = v.adresa1;
-
-    if (auto chyba = zkontroluj(v)) {
-        view.chyba_vstupu(*chyba);
-        return std::nullopt;
-    }
+    stav.aktualni_cislo = a;
     const auto citac = cislo_z_textu(v.pocitat_obrazky_od);
     if (!citac)
         return chyba_prevodu(v.pocitat_obrazky_od);
     stav.citac = *citac;
-    stav.pripona = pripona_adresy(v.adresa1);
-    stav.zaklad_adresy = zaklad_adresy(v.adresa1);
-    stav.sirka_cisla = stav.delka_prvniho;
+    m_citac0 = *citac;
+    if (!m_kdekoli) {
+        stav.pripona = pripona_adresy(v.adresa1);
+        stav.zaklad_adresy = zaklad_adresy(v.adresa1);
+        stav.sirka_cisla = stav.delka_prvniho;
+    }
 
     // Before anything is locked: a folder that cannot be made leaves the window idle.
     if (auto chyba = vytvor_slozku(v.kam_ulozit))
         return chyba;
+    fetcher.uklid(v.kam_ulozit);
+
+    m_nastaveni = view.nastaveni();
+    m_slozka = v.kam_ulozit;
+    m_prvni_adresa = v.adresa1;
+    m_sirka = v.delka_cisla;
+    m_sloty.assign(size_t(std::clamp(m_nastaveni.parallel, 1, 8)), std::nullopt);
+    m_pripravene.clear();
+    m_dalsi = 1;
+    m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
 
     view.zamknout_vstupy(true);
     stav.stahovani_bezi = true;
     stav.zastavit = false;
     stav.celkem_bajtu = 0;
     stav.posledni_velikost = 0;
-    const QString jmeno = nazev_obrazku(stav.nazev, stav.citac, v.delka_cisla, stav.pripona);
-    fetcher.nastav(prvni_url, cesta_souboru(v.kam_ulozit, jmeno));
-    std::optional<QString> chyba;
-    if (fetcher.bezi()) {
-        // The stopped job's last file is still arriving; this job starts when it ends.
-        ceka_na_predchozi = true;
-    } else {
+    priprav_dalsi();
+    if (m_hotovo == stav.pocet)
+        return konec_ulohy();
+    return spust_pripravene();
+}
+
+void DownloadJob::priprav_dalsi()
+{
+    qint64 bezi = 0;
+    for (const auto& s : m_sloty)
+        bezi += s.has_value();
+    while (m_dalsi <= stav.pocet && qint64(m_pripravene.size()) + bezi < qint64(m_sloty.size())) {
+        const Radek r = radek_c(m_dalsi++);
+        stav.radek = r.radek;
+        stav.aktualni_cislo = r.cislo;
+        stav.citac = r.citac;
+        if (view.pocet_radku() < r.radek + 1)
+            view.pridej_radek();
+        QString jmeno = jmeno_radku(r);
+        if (m_nastaveni.skip_existing) {
+            const QString cesta = cesta_souboru(m_slozka, jmeno);
+            QString nalezeno;
+            qint64 velikost = velikost_hotoveho(cesta);
+            if (velikost > 0)
+                nalezeno = cesta;
+            for (qsizetype i = 0; velikost <= 0 && m_kdekoli && m_kdekoli->pripona.isEmpty() && i < kPriponyTypu.size(); ++i) {
+                velikost = velikost_hotoveho(cesta + kPriponyTypu[i]);
+                if (velikost > 0) {
+                    nalezeno = cesta + kPriponyTypu[i];
+                    jmeno += kPriponyTypu[i];
+                }
+            }
+            if (velikost > 0) {
+                view.nastav_bunku(r.radek, 0, jmeno);
+                view.nastav_bunku(r.radek, 1, QStringLiteral("Již staženo"));
+                view.nastav_bunku(r.radek, 2, cislo_s_mezerami(velikost));
+                view.nastav_bunku(r.radek, 3, QStringLiteral("100"));
+                m_ulozene[r.radek] = nalezeno;
+                ++m_hotovo;
+                ++m_ulozeno;
+                continue;
+            }
+        }
+        view.nastav_info2(QStringLiteral("Stahuje se obrázek %1 z %2").arg(r.radek).arg(stav.pocet));
+        view.nastav_bunku(r.radek, 0, jmeno);
+        view.nastav_bunku(r.radek, 1, kStahujeSe);
+        m_pripravene.push_back(r);
+    }
+}
+
+int DownloadJob::volny_slot() const
+{
+    for (size_t i = 0; i < m_sloty.size(); ++i)
+        if (!m_sloty[i])
+            return int(i);
+    return -1;
+}
+
+std::optional<QString> DownloadJob::spust_pripravene()
+{
+    while (!m_pripravene.empty() && stav.stahovani_bezi) {
+        const int slot = volny_slot();
+        if (slot < 0)
+            break;
+        const Radek r = m_pripravene.front();
+        m_pripravene.erase(m_pripravene.begin());
+        Pozadavek p;
+        p.url = adresa_radku(r);
+        p.soubor = cesta_souboru(m_slozka, jmeno_radku(r));
+        p.referer = referer_pro(m_nastaveni, p.url);
+        p.pripona_z_typu = m_kdekoli && m_kdekoli->pripona.isEmpty();
+        p.opakovani = m_nastaveni.retries;
+        m_sloty[size_t(slot)] = Bezici{r.radek, 0, 0, false, p.soubor};
         try {
-            fetcher.spust();
+            fetcher.spust(slot, p);
         } catch (const std::exception& e) {
-            chyba = QString::fromUtf8(e.what());
+            m_sloty[size_t(slot)].reset();
+            view.nastav_bunku(r.radek, 1, kNelze);
+            zastav_vse(kZastaveno);
+            view.zamknout_vstupy(false);
+            stav.stahovani_bezi = false;
+            return QString::fromUtf8(e.what());
         }
     }
-    view.nastav_info2(QStringLiteral("Stahuje se obrázek 1 z %1").arg(stav.pocet));
-    view.nastav_bunku(1, 0, jmeno);
-    view.nastav_bunku(1, 1, QStringLiteral("Stahuje se"));
-    if (chyba) {
-        view.nastav_bunku(1, 1, QStringLiteral("Nelze stáhnout"));
-        view.zamknout_vstupy(false);
-        stav.stahovani_bezi = false;
-    }
-    return chyba;
-}
-
-bool DownloadJob::HTTPGet1Progress(qint64 TotalSize, qint64 Readed)
-{
-    if (ceka_na_predchozi)
-        return true;
-    stav.soubor_rozpracovan = true;
-    stav.rozpracovany_soubor = fetcher.soubor();
-    view.nastav_prubeh(TotalSize, Readed);
-    view.nastav_bunku(stav.radek, 2, cislo_s_mezerami(TotalSize));
-    if (TotalSize == 0)
-        return false;
-    view.nastav_bunku(stav.radek, 3, QString::number(procenta_orezana(Readed, TotalSize)));
-    stav.posledni_velikost = TotalSize;
-    if (TotalSize > 0) {
-        view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů z %2 (%3%)")
-                             .arg(Readed)
-                             .arg(TotalSize)
-                             .arg(procenta_zaokrouhlena(Readed, TotalSize)));
-    }
-    return true;
-}
-
-void DownloadJob::konec_predchoziho()
-{
-    ceka_na_predchozi = false;
-    if (stav.zastavit) {
-        // The new job was stopped before its first transfer began.
-        stav.zastavit = false;
-        return;
-    }
-    view.spust_casovac();
-}
-
-std::optional<QString> DownloadJob::HTTPGet1DoneFile(qint64)
-{
-    if (ceka_na_predchozi) {
-        konec_predchoziho();
-        return std::nullopt;
-    }
-    stav.soubor_rozpracovan = false;
-    view.nastav_prubeh(-1, 0);
-    view.nastav_bunku(stav.radek, 1,
-                      stav.posledni_velikost <= 0 ? QStringLiteral("Neexistuje zdroj") : QStringLiteral("Stažen"));
-    stav.celkem_bajtu += stav.posledni_velikost;
-
-    const VstupyOkna v = view.vstupy();
-    if (stav.aktualni_cislo == stav.posledni_cislo) {
-        view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
-        if (stav.radek >= 5)
-            view.nastav_info2(QStringLiteral("Staženo %1 obrázků.").arg(stav.radek));
-        else
-            view.nastav_info2(QStringLiteral("Staženy %1 obrázky.").arg(stav.radek));
-        view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
-        stav.slozka_vysledku = v.kam_ulozit;
-        view.zamknout_vstupy(false);
-        stav.stahovani_bezi = false;
-        stav.zastavit = false;
-        return view.nahled_souboru(cesta_radku(1));
-    }
-    if (stav.zastavit) {
-        stav.zastavit = false;
-        return std::nullopt;
-    }
-    stav.aktualni_cislo += stav.smer == 1 ? 1 : -1;
-    stav.citac += 1;
-    const QString jmeno = nazev_obrazku(stav.nazev, stav.citac, v.delka_cisla, stav.pripona);
-    fetcher.nastav(adresa_obrazku(serie(), stav.aktualni_cislo), cesta_souboru(v.kam_ulozit, jmeno));
-    stav.radek += 1;
-    stav.posledni_velikost = 0;
-    view.nastav_info2(QStringLiteral("Stahuje se obrázek %1 z %2").arg(stav.radek).arg(stav.pocet));
-    if (view.pocet_radku() < stav.radek + 1)
-        view.pridej_radek();
-    view.nastav_bunku(stav.radek, 0, jmeno);
-    view.nastav_bunku(stav.radek, 1, QStringLiteral("Stahuje se"));
-    view.spust_casovac();
     return std::nullopt;
-}
-
-void DownloadJob::HTTPGet1Error()
-{
-    if (ceka_na_predchozi) {
-        konec_predchoziho();
-        return;
-    }
-    view.zprava_chyba(QStringLiteral("Při stahování nastala chyba."));
-    view.nastav_bunku(stav.radek, 1, QStringLiteral("Nelze stáhnout"));
-    view.zamknout_vstupy(false);
-    stav.stahovani_bezi = false;
 }
 
 std::optional<QString> DownloadJob::Timer1Timer()
 {
-    try {
-        fetcher.spust();
-    } catch (const std::exception& e) {
-        view.nastav_bunku(stav.radek, 1, QStringLiteral("Nelze stáhnout"));
-        view.zamknout_vstupy(false);
-        stav.stahovani_bezi = false;
-        return QString::fromUtf8(e.what());
+    return spust_pripravene();
+}
+
+void DownloadJob::ukaz_prubeh()
+{
+    if (!soubezne()) {
+        for (const auto& s : m_sloty) {
+            if (!s)
+                continue;
+            if (s->celkem < 0) {
+                view.nastav_prubeh(0, -1);
+                view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů").arg(s->prijato));
+            } else {
+                view.nastav_prubeh(s->celkem, s->prijato);
+                if (s->celkem > 0)
+                    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů z %2 (%3%)")
+                                         .arg(s->prijato)
+                                         .arg(s->celkem)
+                                         .arg(procenta_zaokrouhlena(s->prijato, s->celkem)));
+            }
+        }
+        return;
     }
+    // Several at once: the whole job, bytes received against what is known so far.
+    qint64 prijato = m_prijato_hotovych, znamo = m_prijato_hotovych;
+    bool neznamo = false;
+    for (const auto& s : m_sloty) {
+        if (!s)
+            continue;
+        prijato += s->prijato;
+        if (s->celkem < 0)
+            neznamo = true;
+        else
+            znamo += s->celkem;
+    }
+    if (neznamo || znamo <= 0) {
+        view.nastav_prubeh(0, -1);
+        view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů").arg(prijato));
+        return;
+    }
+    view.nastav_prubeh(znamo, prijato);
+    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů z %2 (%3%)")
+                         .arg(prijato)
+                         .arg(znamo)
+                         .arg(procenta_zaokrouhlena(prijato, znamo)));
+}
+
+bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
+{
+    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+        return true;
+    Bezici& b = *m_sloty[size_t(slot)];
+    stav.soubor_rozpracovan = true;
+    stav.rozpracovany_soubor = b.soubor;
+    if (b.ceka) {
+        b.ceka = false;
+        view.nastav_bunku(b.radek, 1, kStahujeSe);
+    }
+    b.celkem = TotalSize;
+    b.prijato = Readed;
+    if (TotalSize < 0) {
+        // Chunked: the size so far, no percentage.
+        view.nastav_bunku(b.radek, 2, cislo_s_mezerami(Readed));
+        view.nastav_bunku(b.radek, 3, QString());
+        ukaz_prubeh();
+        return true;
+    }
+    if (!soubezne())
+        view.nastav_prubeh(TotalSize, Readed);
+    view.nastav_bunku(b.radek, 2, cislo_s_mezerami(TotalSize));
+    if (TotalSize == 0)
+        return false;
+    view.nastav_bunku(b.radek, 3, QString::number(procenta_orezana(Readed, TotalSize)));
+    stav.posledni_velikost = TotalSize;
+    ukaz_prubeh();
+    return true;
+}
+
+std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64)
+{
+    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+        return std::nullopt;
+    const Bezici b = *m_sloty[size_t(slot)];
+    m_sloty[size_t(slot)].reset();
+    stav.soubor_rozpracovan = false;
+    if (!soubezne())
+        view.nastav_prubeh(-1, 0);
+    // An empty body never reports progress: its size is its own, not an earlier file's.
+    const qint64 velikost = b.celkem >= 0 ? b.celkem : b.prijato;
+    view.nastav_bunku(b.radek, 1, velikost <= 0 ? QStringLiteral("Neexistuje zdroj") : QStringLiteral("Stažen"));
+    if (b.celkem < 0) {
+        view.nastav_bunku(b.radek, 2, cislo_s_mezerami(velikost));
+        view.nastav_bunku(b.radek, 3, QStringLiteral("100"));
+    }
+    const QString jmeno = QFileInfo(FileName).fileName();
+    if (!jmeno.isEmpty() && jmeno != view.bunka(b.radek, 0))
+        view.nastav_bunku(b.radek, 0, jmeno);   // its extension came with the reply
+    stav.posledni_velikost = velikost;
+    stav.celkem_bajtu += velikost;
+    m_prijato_hotovych += velikost;
+    if (velikost > 0)
+        m_ulozene[b.radek] = FileName;
+    ++m_ulozeno;
+    ++m_hotovo;
+    return dokonceni(slot);
+}
+
+std::optional<QString> DownloadJob::dokonceni(int)
+{
+    if (m_hotovo >= stav.pocet)
+        return konec_ulohy();
+    priprav_dalsi();
+    if (m_hotovo >= stav.pocet)
+        return konec_ulohy();
+    if (!m_pripravene.empty())
+        view.spust_casovac();
     return std::nullopt;
 }
 
-QString DownloadJob::cesta_radku(qint64 radek) const
+std::optional<QString> DownloadJob::HTTPGet1Error(int slot)
 {
-    return cesta_souboru(stav.slozka_vysledku, view.bunka(radek, 0));
+    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+        return std::nullopt;
+    const qint64 radek = m_sloty[size_t(slot)]->radek;
+    m_sloty[size_t(slot)].reset();
+    if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit) {
+        view.nastav_bunku(radek, 1, kNelze);
+        ++m_hotovo;
+        ++m_selhalo;
+        return dokonceni(slot);
+    }
+    // The others are cancelled before the box: none goes on behind it.
+    zastav_vse(kZastaveno);
+    view.zprava_chyba(QStringLiteral("Při stahování nastala chyba."));
+    view.nastav_bunku(radek, 1, kNelze);
+    view.zamknout_vstupy(false);
+    stav.stahovani_bezi = false;
+    return std::nullopt;
+}
+
+void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
+{
+    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+        return;
+    Bezici& b = *m_sloty[size_t(slot)];
+    b.ceka = true;
+    b.prijato = 0;
+    view.nastav_bunku(b.radek, 1, QStringLiteral("Čeká se (%1/%2)").arg(attempt).arg(of));
+}
+
+std::optional<QString> DownloadJob::konec_ulohy()
+{
+    view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
+    const qint64 n = m_selhalo > 0 ? m_ulozeno : stav.pocet;
+    if (n >= 5 || n == 0)
+        view.nastav_info2(QStringLiteral("Staženo %1 obrázků.").arg(n));
+    else
+        view.nastav_info2(QStringLiteral("Staženy %1 obrázky.").arg(n));
+    if (m_selhalo == 0)
+        view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
+    else if (m_ulozeno == 0)
+        view.zprava_chyba(souhrn_ulohy(m_ulozeno, m_selhalo));
+    else
+        view.zprava_hotovo(souhrn_ulohy(m_ulozeno, m_selhalo));
+    stav.slozka_vysledku = m_slozka;
+    view.zamknout_vstupy(false);
+    stav.stahovani_bezi = false;
+    stav.zastavit = false;
+    // The first image saved; none when every one failed.
+    qint64 prvni = 0;
+    for (const auto& [radek, cesta] : m_ulozene)
+        if (prvni == 0 || radek < prvni)
+            prvni = radek;
+    if (prvni == 0)
+        return std::nullopt;
+    return view.nahled_souboru(m_ulozene.at(prvni));
+}
+
+void DownloadJob::zastav_vse(const QString& stav_radku)
+{
+    for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (!m_sloty[i])
+            continue;
+        fetcher.zrus(int(i));
+        view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
+        m_sloty[i].reset();
+    }
+    for (const Radek& r : m_pripravene)
+        view.nastav_bunku(r.radek, 1, stav_radku);
+    m_pripravene.clear();
+    stav.soubor_rozpracovan = false;
+    stav.zastavit = false;
+}
+
+void DownloadJob::zrus_vse()
+{
+    for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (m_sloty[i])
+            fetcher.zrus(int(i));
+        m_sloty[i].reset();
+    }
+    m_pripravene.clear();
+    stav.stahovani_bezi = false;
+}
+
+std::optional<QString> DownloadJob::cesta_radku(qint64 radek) const
+{
+    const auto it = m_ulozene.find(radek);
+    if (it == m_ulozene.end())
+        return std::nullopt;
+    return it->second;
 }

@@ -1,13 +1,17 @@
 #pragma once
-// The download job: start, stop and the sequencing of one transfer after
-// another. It sees the window and the fetcher only through the two narrow
-// interfaces below, so its decisions can be tested without either.
+// The download job: start, stop and the sequencing of transfers, one after
+// another or several at once. It sees the window and the fetchers only through
+// the two narrow interfaces below, so its decisions can be tested without either.
 
+#include "job/nastaveni.h"
 #include "job/stav_stahovani.h"
 
 #include <QString>
 
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 // What the user typed, read when a job starts.
 struct VstupyOkna {
@@ -22,6 +26,7 @@ class JobView {
 public:
     virtual ~JobView() = default;
     virtual VstupyOkna vstupy() const = 0;
+    virtual Nastaveni nastaveni() const = 0;
     // Heading and ten empty data rows.
     virtual void vymaz_vypis() = 0;
     virtual qint64 pocet_radku() const = 0;   // heading included
@@ -29,6 +34,7 @@ public:
     virtual void nastav_bunku(qint64 radek, int sloupec, const QString& text) = 0;
     virtual QString bunka(qint64 radek, int sloupec) const = 0;
     virtual void zamknout_vstupy(bool locked) = 0;
+    // maximum < 0 keeps the maximum; maximum == 0 with pozice < 0 shows a busy bar.
     virtual void nastav_prubeh(qint64 maximum, qint64 pozice) = 0;
     virtual void nastav_info(const QString& text) = 0;    // byte counts
     virtual void nastav_info2(const QString& text) = 0;   // image counts
@@ -42,13 +48,24 @@ public:
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
 };
 
+// One transfer the job asks for.
+struct Pozadavek {
+    QString url;
+    QString soubor;              // the target; without extension when pripona_z_typu
+    QString referer;             // empty: none
+    bool pripona_z_typu = false; // the reply's Content-Type names the extension
+    int opakovani = 0;           // further attempts after a transient failure
+};
+
 class JobFetcher {
 public:
     virtual ~JobFetcher() = default;
-    virtual void nastav(const QString& url, const QString& soubor) = 0;
-    virtual void spust() = 0;   // may throw when no transfer can be started
-    virtual bool bezi() const = 0;
-    virtual QString soubor() const = 0;
+    // Starts a transfer in a free slot (0 .. parallel-1); may throw when none can start.
+    virtual void spust(int slot, const Pozadavek& p) = 0;
+    // Ends the slot's transfer at once: its temporary file goes, and no event follows.
+    virtual void zrus(int slot) = 0;
+    // Removes temporary files that ended programs left in the folder.
+    virtual void uklid(const QString& slozka) = 0;
 };
 
 class DownloadJob {
@@ -60,28 +77,69 @@ public:
     std::optional<QString> adresa2Change(const QString& text);
     void nazev_souboruChange(const QString& text) { stav.nazev = text; }
     std::optional<QString> stahnout_obrazkyClick();
+    // The fetcher events of one slot. TotalSize -1: not known (yet).
     // False when the report cannot be shown (a zero total): the transfer then fails.
-    bool HTTPGet1Progress(qint64 TotalSize, qint64 Readed);
-    std::optional<QString> HTTPGet1DoneFile(qint64 FileSize);
-    void HTTPGet1Error();
+    bool HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed);
+    std::optional<QString> HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize);
+    std::optional<QString> HTTPGet1Error(int slot);
+    void HTTPGet1RetryWait(int slot, int attempt, int of);
     std::optional<QString> Timer1Timer();
+    // The window is closing: every transfer ends, silently.
+    void zrus_vse();
 
     const stav_stahovani_t& state() const { return stav; }
     // For a restart of the window's state (FormCreate).
     void reset();
 
-    // Path of a listed file: the last finished job's folder and the row's name.
-    QString cesta_radku(qint64 radek) const;
+    // The file this job saved (or found already there) for a listing row; nullopt otherwise.
+    std::optional<QString> cesta_radku(qint64 radek) const;
 
 private:
+    struct Bezici {
+        qint64 radek = 0;
+        qint64 celkem = 0;    // last reported total, -1 unknown
+        qint64 prijato = 0;
+        bool ceka = false;    // waiting before a retry
+        QString soubor;       // the target
+    };
+    struct Radek {            // a row prepared for its transfer
+        qint64 radek = 0;
+        qint64 cislo = 0;
+        qint64 citac = 0;
+    };
+
     bool parse_adresu(const QString& text, qint64& cislo, int& delka, std::optional<QString>& chyba);
-    SerieAdres serie() const;
-    std::optional<QString> zkontroluj(const VstupyOkna& v) const;
-    void konec_predchoziho();
+    std::optional<QString> zkontroluj(const VstupyOkna& v);
+    QString adresa_radku(const Radek& r) const;
+    QString jmeno_radku(const Radek& r) const;
+    Radek radek_c(qint64 radek) const;
+    // Fills in the next rows; skips those already in the folder when asked.
+    void priprav_dalsi();
+    std::optional<QString> spust_pripravene();
+    std::optional<QString> dokonceni(int slot);
+    std::optional<QString> konec_ulohy();
+    void zastav_vse(const QString& stav_radku);
+    void ukaz_prubeh();
+    int volny_slot() const;
+    bool soubezne() const { return m_nastaveni.parallel > 1; }
 
     JobView& view;
     JobFetcher& fetcher;
     stav_stahovani_t stav;
-    // A new job waits for the previous job's transfer to end before its first.
-    bool ceka_na_predchozi = false;
+
+    // The running job.
+    Nastaveni m_nastaveni;
+    QString m_slozka;             // the folder this job was started with
+    QString m_prvni_adresa;       // fetched as typed
+    int m_sirka = 1;              // the counter width, as typed at the start
+    qint64 m_citac0 = 0;
+    std::optional<SerieKdekoli> m_kdekoli;
+    qint64 m_dalsi = 1;           // the next row to prepare
+    std::vector<Radek> m_pripravene;
+    std::vector<std::optional<Bezici>> m_sloty;
+    qint64 m_hotovo = 0;          // rows finished, saved or not
+    qint64 m_ulozeno = 0;
+    qint64 m_selhalo = 0;
+    qint64 m_prijato_hotovych = 0;
+    std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
 };

@@ -1,5 +1,7 @@
 #include "job/serie.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool jeCislice(QChar c)
@@ -133,4 +135,64 @@ qint64 procenta_zaokrouhlena(qint64 readed, qint64 total)
     if (twice > total || (twice == total && (q & 1)))
         return qint64(q + 1);
     return qint64(q);
+}
+
+std::optional<SerieKdekoli> serie_kdekoli(const QString& a1, const QString& a2)
+{
+    const qsizetype scheme = a1.indexOf(QLatin1String("://"));
+    const qsizetype hostEnd = a1.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
+    if (hostEnd < 0)
+        return std::nullopt;
+    const qsizetype n1 = a1.size(), n2 = a2.size();
+    qsizetype p = 0;
+    while (p < n1 && p < n2 && a1[p] == a2[p])
+        ++p;
+    qsizetype q = 0;
+    while (q < n1 - p && q < n2 - p && a1[n1 - 1 - q] == a2[n2 - 1 - q])
+        ++q;
+    while (p > 0 && jeCislice(a1[p - 1]))
+        --p;
+    while (q > 0 && jeCislice(a1[n1 - q]))
+        --q;
+    if (p <= hostEnd)
+        return std::nullopt;
+    const QString c1 = a1.mid(p, n1 - q - p), c2 = a2.mid(p, n2 - q - p);
+    if (c1.isEmpty() || c2.isEmpty())
+        return std::nullopt;
+    for (const QString& c : {c1, c2})
+        for (QChar ch : c)
+            if (!jeCislice(ch))
+                return std::nullopt;
+    const auto v1 = cislo_z_textu(c1), v2 = cislo_z_textu(c2);
+    if (!v1 || !v2)
+        return std::nullopt;
+    SerieKdekoli s;
+    s.pred = a1.left(p);
+    s.za = a1.mid(n1 - q);
+    s.prvni = *v1;
+    s.posledni = *v2;
+    s.delka_prvniho = int(c1.size());
+    s.delka_posledniho = int(c2.size());
+    QString cesta = a1;
+    const qsizetype query = cesta.indexOf(QRegularExpression(QStringLiteral("[?#]")), hostEnd);
+    if (query >= 0)
+        cesta.truncate(query);
+    const QString posledni = cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = posledni.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < posledni.size() - 1)
+        s.pripona = posledni.mid(dot);
+    return s;
+}
+
+QString adresa_kdekoli(const SerieKdekoli& s, qint64 k)
+{
+    QString a = s.pred;
+    if (s.delka_prvniho == s.delka_posledniho)
+        a += nuly_pred_cislem(k, s.delka_prvniho);
+    return a + QString::number(k) + s.za;
+}
+
+QString ocistena_adresa(const QString& typed)
+{
+    return typed.trimmed();
 }

@@ -56,3 +56,17 @@ QString cislo_s_mezerami(qint64 n);
 // readed*100/total truncated (the listing) and rounded half to even (the label).
 qint64 procenta_orezana(qint64 readed, qint64 total);
 qint64 procenta_zaokrouhlena(qint64 readed, qint64 total);
+
+// A series whose serial number is the only run of decimal digits in which the
+// two addresses differ, anywhere after the host.
+struct SerieKdekoli {
+    QString pred;
+    QString za;
+    qint64 prvni = 0, posledni = 0;
+    int delka_prvniho = 0, delka_posledniho = 0;
+    QString pripona;   // of the path's last segment, without query; dot included
+};
+std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString& adresa2);
+QString adresa_kdekoli(const SerieKdekoli& s, qint64 k);
+// Surrounding whitespace removed.
+QString ocistena_adresa(const QString& typed);

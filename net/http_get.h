@@ -15,6 +15,7 @@ using TOnProgressEvent = std::function<void(QObject* Sender, qint64 TotalSize, q
 using TOnDoneFileEvent = std::function<void(QObject* Sender, const QString& FileName, qint64 FileSize)>;
 using TOnDoneStringEvent = std::function<void(QObject* Sender, const QString& Result)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TOnRetryEvent = std::function<void(QObject* Sender, int attempt, int of, qint64 waitMs)>;
 
 class THTTPGet : public QObject {
     Q_OBJECT
@@ -39,6 +40,13 @@ public:
     int StallTimeoutMs = 60000;
     // Extra trusted certificates (PEM); empty means the system's store only.
     QString CAFile;
+    int Retries = 0;
+    int RetryBaseMs = 1000;
+    int RetryMaxMs = 30000;
+    int RetryAfterMaxMs = 60000;
+    bool ExtensionFromType = false;
+    TOnRetryEvent OnRetryWait;
+    QString ContentType() const { return {}; }
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;

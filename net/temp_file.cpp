@@ -25,3 +25,5 @@ int create_temp_file(const std::string& prefix, std::string& path)
     errno = EEXIST;
     return -1;
 }
+
+int remove_stale_temp_files(const QString&) { return 0; }

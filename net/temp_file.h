@@ -7,3 +7,6 @@
 // writable as the umask allows, never executable. Returns the descriptor and
 // sets `path`, or -1 with errno set.
 int create_temp_file(const std::string& prefix, std::string& path);
+
+#include <QString>
+int remove_stale_temp_files(const QString& folder);

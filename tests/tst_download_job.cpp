@@ -1,6 +1,7 @@
 // The job's decisions, driven through its two narrow interfaces with fakes.
 
 #include "job/download_job.h"
+#include "job/souhrn.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +52,8 @@ struct FakeView : JobView {
     void zprava_hotovo(const QString& t) override { boxes << "Zpráva: " + t; }
     void zprava_chyba(const QString& t) override { boxes << "Chyba: " + t; }
     void spust_casovac() override { ++timers; }
+    Nastaveni n;
+    Nastaveni nastaveni() const override { return n; }
     std::optional<QString> nahled_souboru(const QString& c) override
     {
         previews << c;
@@ -59,23 +62,25 @@ struct FakeView : JobView {
 };
 
 struct FakeFetcher : JobFetcher {
-    QString url, file;
-    QStringList started;   // urls started
-    bool busy = false;
-    void nastav(const QString& u, const QString& f) override
+    std::map<int, Pozadavek> running;   // slot -> what it fetches
+    QStringList started;                 // urls, in the order started
+    QList<Pozadavek> requests;
+    QList<int> cancelled;
+    QStringList cleaned;
+    void spust(int slot, const Pozadavek& p) override
     {
-        url = u;
-        file = f;
+        QVERIFY2(!running.count(slot), "slot already busy");
+        running[slot] = p;
+        started << p.url;
+        requests << p;
     }
-    void spust() override
+    void zrus(int slot) override
     {
-        if (busy)
-            return;
-        busy = true;
-        started << url;
+        cancelled << slot;
+        running.erase(slot);
     }
-    bool bezi() const override { return busy; }
-    QString soubor() const override { return file; }
+    void uklid(const QString& slozka) override { cleaned << slozka; }
+    QString file(int slot = 0) const { return running.count(slot) ? running.at(slot).soubor : QString(); }
 };
 
 struct Rig {
@@ -92,13 +97,19 @@ struct Rig {
         job.adresa1Change(a1);
         job.adresa2Change(a2);
     }
-    // The fetcher finishes the file in flight with `size` bytes.
-    std::optional<QString> finish(qint64 size)
+    // The transfer in `slot` finishes with `size` bytes.
+    std::optional<QString> finish(qint64 size, int slot = 0)
     {
+        const QString file = fetcher.file(slot);
         if (size > 0)
-            job.HTTPGet1Progress(size, size);
-        fetcher.busy = false;
-        return job.HTTPGet1DoneFile(size);
+            job.HTTPGet1Progress(slot, size, size);
+        fetcher.running.erase(slot);
+        return job.HTTPGet1DoneFile(slot, file, size);
+    }
+    void fail(int slot = 0)
+    {
+        fetcher.running.erase(slot);
+        job.HTTPGet1Error(slot);
     }
     // The timer's tick.
     void tick()
@@ -123,8 +134,22 @@ private slots:
     void stop_data();
     void stop();
     void failedTransferEndsTheJob();
-    void stopRequestNeverLeaksIntoTheNextJob();
-    void startWaitsForTheStoppedJobsTransfer();
+    void parallelFailureCancelsTheOthers();
+    void parallelRowsInOrderAndTotals();
+    void skipPastAGap_data();
+    void skipPastAGap();
+    void summarySentence_data();
+    void summarySentence();
+    void retryWaitShowsInTheRow();
+    void referer_data();
+    void referer();
+    void skipWhatIsAlreadyThere();
+    void addressesAndNames_data();
+    void addressesAndNames();
+    void extensionFromTheReply();
+    void unknownTotal();
+    void rowsOpenTheirOwnJobsFiles();
+    void startCleansTheFolder();
     void folderThatCannotBeMadeLeavesTheWindowIdle();
     void emptyFileIsJudgedByItsOwnSize();
     void largeTotalsAndCounts();
@@ -154,6 +179,8 @@ void TestDownloadJob::validation_data()
                                        << "Přípony souborů jsou rozdílné.";
     QTest::newRow("never parsed") << "http://x/a0.jpg" << "http://x/99999999999.jpg" << "f"
                                   << "Nebylo nalezeno pořadové číslo u obrázků.";
+    QTest::newRow("only whitespace") << "  " << "\t" << "f" << "Nejsou vyplněny obě adresy.";
+    QTest::newRow("differ in the host") << "http://a1.x/p.jpg" << "http://a2.x/p.jpg" << "f" << "První adresa není platná.";
     QTest::newRow("no folder") << "http://x/a01.jpg" << "http://x/a09.jpg" << "" << "Není zadáno umístění, kam budou obrázky staženy.";
 }
 
@@ -180,7 +207,7 @@ void TestDownloadJob::threeImages()
     QVERIFY(!rig.job.stahnout_obrazkyClick());
     QVERIFY(rig.view.locked);
     QCOMPARE(rig.fetcher.started, QStringList{"http://x/a/a001.jpg"});
-    QCOMPARE(rig.fetcher.file, rig.dir.path() + "/x001.jpg");
+    QCOMPARE(rig.fetcher.file(), rig.dir.path() + "/x001.jpg");
     QCOMPARE(rig.view.info2, QString("Stahuje se obrázek 1 z 3"));
     QCOMPARE(rig.view.bunka(1, 0), QString("x001.jpg"));
     QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
@@ -254,32 +281,47 @@ void TestDownloadJob::descendingSeries()
 void TestDownloadJob::stop_data()
 {
     QTest::addColumn<int>("stopDuring");
-    QTest::addColumn<bool>("completes");
-    QTest::newRow("second of five") << 2 << false;
-    QTest::newRow("last of five") << 5 << true;
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("second of five") << 2 << 1;
+    QTest::newRow("last of five") << 5 << 1;
+    QTest::newRow("three at once") << 2 << 3;
 }
 
 void TestDownloadJob::stop()
 {
+    // Stop ends every transfer at once: no box, rows read "Zastaveno", and the
+    // next Start begins straight away.
     QFETCH(int, stopDuring);
-    QFETCH(bool, completes);
+    QFETCH(int, parallel);
     Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
+    rig.view.n.parallel = parallel;
     rig.job.stahnout_obrazkyClick();
     for (int i = 1; i < stopDuring; ++i) {
-        rig.finish(10);
+        rig.finish(10, 0);
         rig.tick();
     }
+    const auto inFlight = rig.fetcher.running;
     rig.job.stahnout_obrazkyClick();   // Stop
     QVERIFY(!rig.view.locked);
     QVERIFY(!rig.job.state().stahovani_bezi);
-    rig.finish(10);
-    QCOMPARE(rig.view.bunka(stopDuring, 1), QString("Stažen"));
-    QCOMPARE(rig.view.timers, 0);
-    QCOMPARE(rig.fetcher.started.size(), stopDuring);
-    QCOMPARE(rig.view.bunka(stopDuring + 1, 0), QString());
-    QCOMPARE(rig.job.state().slozka_vysledku.isEmpty(), !completes);
-    QCOMPARE(rig.view.boxes.size(), completes ? 1 : 0);
-    QVERIFY(!rig.job.state().zastavit);
+    QVERIFY(rig.fetcher.running.empty());
+    QCOMPARE(rig.fetcher.cancelled.size(), int(inFlight.size()));
+    for (qint64 r = stopDuring; r < stopDuring + qint64(inFlight.size()); ++r)
+        QCOMPARE(rig.view.bunka(r, 1), QString("Zastaveno"));
+    QVERIFY(rig.view.boxes.isEmpty());
+    QVERIFY(rig.job.state().slozka_vysledku.isEmpty());
+    QVERIFY(!rig.job.cesta_radku(stopDuring));
+
+    // A late event of a cancelled transfer is not taken for anything.
+    rig.job.HTTPGet1Progress(0, 100, 100);
+    rig.job.HTTPGet1DoneFile(0, rig.dir.path() + "/x.jpg", 100);
+    QVERIFY(rig.view.boxes.isEmpty());
+
+    rig.fetcher.started.clear();
+    rig.job.stahnout_obrazkyClick();   // Start again
+    QCOMPARE(rig.fetcher.started.first(), QString("http://x/a1.jpg"));
+    QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
+    QVERIFY(rig.job.state().stahovani_bezi);
 }
 
 void TestDownloadJob::failedTransferEndsTheJob()
@@ -288,53 +330,305 @@ void TestDownloadJob::failedTransferEndsTheJob()
     rig.job.stahnout_obrazkyClick();
     rig.finish(10);
     rig.tick();
-    rig.fetcher.busy = false;
-    rig.job.HTTPGet1Error();
+    rig.fail();
     QCOMPARE(rig.view.boxes, QStringList{"Chyba: Při stahování nastala chyba."});
     QCOMPARE(rig.view.bunka(2, 1), QString("Nelze stáhnout"));
     QVERIFY(!rig.view.locked);
     QVERIFY(!rig.job.state().stahovani_bezi);
     QCOMPARE(rig.view.timers, 0);
+    QVERIFY(rig.job.cesta_radku(1));   // the saved one stays listed
 }
 
-void TestDownloadJob::stopRequestNeverLeaksIntoTheNextJob()
+void TestDownloadJob::parallelFailureCancelsTheOthers()
 {
-    // Stop while the transfer in flight then fails: the request must not end the next job.
-    Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
+    Rig rig("http://x/a1.jpg", "http://x/a9.jpg");
+    rig.view.n.parallel = 3;
     rig.job.stahnout_obrazkyClick();
+    QCOMPARE(rig.fetcher.started, (QStringList{"http://x/a1.jpg", "http://x/a2.jpg", "http://x/a3.jpg"}));
+    rig.finish(10, 1);   // image 2 first: image 4 is prepared and waits for the timer
+    QCOMPARE(rig.view.bunka(2, 1), QString("Stažen"));
+    rig.tick();
+    QCOMPARE(rig.fetcher.started.last(), QString("http://x/a4.jpg"));
+    QCOMPARE(rig.fetcher.running.at(1).soubor, rig.dir.path() + "/x004.jpg");
+    rig.fail(1);   // image 4 fails
+    QCOMPARE(rig.view.boxes, QStringList{"Chyba: Při stahování nastala chyba."});
+    QCOMPARE(rig.view.bunka(4, 1), QString("Nelze stáhnout"));
+    QCOMPARE(rig.view.bunka(1, 1), QString("Zastaveno"));
+    QCOMPARE(rig.view.bunka(3, 1), QString("Zastaveno"));
+    QVERIFY(rig.fetcher.running.empty());
+    QVERIFY(!rig.view.locked);
+    QVERIFY(rig.job.cesta_radku(2));
+}
+
+void TestDownloadJob::parallelRowsInOrderAndTotals()
+{
+    Rig rig("http://x/a01.jpg", "http://x/a12.jpg");
+    rig.view.n.parallel = 4;
     rig.job.stahnout_obrazkyClick();
-    rig.fetcher.busy = false;
-    rig.job.HTTPGet1Error();
+    QCOMPARE(rig.fetcher.running.size(), size_t(4));
+    // The whole job's bytes against what is known so far.
+    rig.job.HTTPGet1Progress(0, 100, 50);
+    rig.job.HTTPGet1Progress(2, 300, 30);
+    QCOMPARE(rig.view.info, QString("Stáhnuto 80 bajtů z 400 (20%)"));
+    // They finish in any order; every image is started in series order.
+    int served = 0;
+    while (!rig.fetcher.running.empty()) {
+        const int slot = std::prev(rig.fetcher.running.end())->first;
+        rig.finish(100, slot);
+        ++served;
+        if (rig.view.timers)
+            rig.tick();
+    }
+    QCOMPARE(served, 12);
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i)
+        expected << QString("http://x/a%1.jpg").arg(i, 2, 10, QChar('0'));
+    QCOMPARE(rig.fetcher.started, expected);
+    for (int r = 1; r <= 12; ++r) {
+        QCOMPARE(rig.view.bunka(r, 0), QString("x%1.jpg").arg(r, 3, 10, QChar('0')));
+        QCOMPARE(rig.view.bunka(r, 1), QString("Stažen"));
+    }
+    QCOMPARE(rig.view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+    QCOMPARE(rig.view.info, QString("Staženo 1 200 bajtů."));
+    QCOMPARE(rig.view.previews, QStringList{rig.dir.path() + "/x001.jpg"});
+}
+
+void TestDownloadJob::skipPastAGap_data()
+{
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("preview");
+    QTest::newRow("one of six") << QList<int>{3} << "Zpráva: Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout."
+                                << "x001.jpg";
+    QTest::newRow("first two") << QList<int>{1, 2} << "Zpráva: Staženy 4 obrázky, 2 obrázky se nepodařilo stáhnout."
+                               << "x003.jpg";
+    QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6}
+                         << "Chyba: Staženo 0 obrázků, 6 obrázků se nepodařilo stáhnout." << "";
+}
+
+void TestDownloadJob::skipPastAGap()
+{
+    QFETCH(QList<int>, failing);
+    Rig rig("http://x/a1.jpg", "http://x/a6.jpg");
+    rig.view.n.on_error = Nastaveni::PriChybe::Preskocit;
+    rig.job.stahnout_obrazkyClick();
+    for (int i = 1; i <= 6; ++i) {
+        if (failing.contains(i))
+            rig.fail();
+        else
+            rig.finish(10);
+        if (i < 6)
+            rig.tick();
+    }
+    QCOMPARE(rig.fetcher.started.size(), 6);
+    for (int i : failing)
+        QCOMPARE(rig.view.bunka(i, 1), QString("Nelze stáhnout"));
+    QFETCH(QString, box);
+    QCOMPARE(rig.view.boxes, QStringList{box});
+    QFETCH(QString, preview);
+    QCOMPARE(rig.view.previews, preview.isEmpty() ? QStringList() : QStringList{rig.dir.path() + "/" + preview});
+    QVERIFY(!rig.view.locked);
+}
+
+void TestDownloadJob::summarySentence_data()
+{
+    QTest::addColumn<qint64>("saved");
+    QTest::addColumn<qint64>("failed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1/1") << qint64(1) << qint64(1) << "Stažen 1 obrázek, 1 obrázek se nepodařilo stáhnout.";
+    QTest::newRow("3/4") << qint64(3) << qint64(4) << "Staženy 3 obrázky, 4 obrázky se nepodařilo stáhnout.";
+    QTest::newRow("5/22") << qint64(5) << qint64(22) << "Staženo 5 obrázků, 22 obrázků se nepodařilo stáhnout.";
+    QTest::newRow("0/12") << qint64(0) << qint64(12) << "Staženo 0 obrázků, 12 obrázků se nepodařilo stáhnout.";
+}
+
+void TestDownloadJob::summarySentence()
+{
+    QFETCH(qint64, saved);
+    QFETCH(qint64, failed);
+    QTEST(souhrn_ulohy(saved, failed), "text");
+}
+
+void TestDownloadJob::retryWaitShowsInTheRow()
+{
+    Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
+    rig.view.n.retries = 3;
+    rig.job.stahnout_obrazkyClick();
+    QCOMPARE(rig.fetcher.requests.first().opakovani, 3);
+    rig.job.HTTPGet1RetryWait(0, 2, 3);
+    QCOMPARE(rig.view.bunka(1, 1), QString("Čeká se (2/3)"));
+    rig.job.HTTPGet1Progress(0, 100, 10);   // the next attempt is under way
+    QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
+    rig.job.HTTPGet1RetryWait(0, 3, 3);
+    rig.job.stahnout_obrazkyClick();   // Stop during the wait
+    QCOMPARE(rig.view.bunka(1, 1), QString("Zastaveno"));
+    QCOMPARE(rig.fetcher.cancelled, QList<int>{0});
+}
+
+void TestDownloadJob::referer_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("none") << int(Nastaveni::Referer::Zadny) << "x" << "";
+    QTest::newRow("folder") << int(Nastaveni::Referer::Slozka) << "x" << "http://x/g/";
+    QTest::newRow("custom") << int(Nastaveni::Referer::Vlastni) << "https://example.org/gallery" << "https://example.org/gallery";
+}
+
+void TestDownloadJob::referer()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, text);
+    Rig rig("http://x/g/a1.jpg", "http://x/g/a2.jpg");
+    rig.view.n.referer = Nastaveni::Referer(choice);
+    rig.view.n.referer_text = text;
+    rig.job.stahnout_obrazkyClick();
+    QTEST(rig.fetcher.requests.first().referer, "sent");
+}
+
+void TestDownloadJob::skipWhatIsAlreadyThere()
+{
+    // A series stopped after image 2 of 5 (and a truncated, empty third file) runs again.
+    Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
+    rig.view.n.skip_existing = true;
+    for (const auto& [name, size] : std::vector<std::pair<QString, int>>{{"x001.jpg", 1500}, {"x002.jpg", 70}, {"x003.jpg", 0}}) {
+        QFile f(rig.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'j'));
+    }
+    rig.job.stahnout_obrazkyClick();
+    QCOMPARE(rig.fetcher.started, QStringList{"http://x/a3.jpg"});
+    QCOMPARE(rig.view.bunka(1, 1), QString("Již staženo"));
+    QCOMPARE(rig.view.bunka(1, 2), QString("1 500"));
+    QCOMPARE(rig.view.bunka(2, 1), QString("Již staženo"));
+    QCOMPARE(rig.view.bunka(3, 1), QString("Stahuje se"));
+    QCOMPARE(rig.job.cesta_radku(1).value_or(""), rig.dir.filePath("x001.jpg"));
+    rig.finish(10);
+    rig.tick();
+    rig.finish(10);
+    rig.tick();
+    rig.finish(10);
+    QCOMPARE(rig.fetcher.started.size(), 3);
+    QCOMPARE(rig.view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+
+    // All there: nothing is requested and the job ends at once.
+    for (const QString name : {"x003.jpg", "x004.jpg", "x005.jpg"}) {
+        QFile f(rig.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    rig.fetcher.started.clear();
     rig.view.boxes.clear();
     rig.job.stahnout_obrazkyClick();
-    rig.finish(10);
-    QCOMPARE(rig.view.timers, 1);   // goes on to the second image
-    QVERIFY(rig.job.state().stahovani_bezi);
+    QVERIFY(rig.fetcher.started.isEmpty());
+    QCOMPARE(rig.view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+    QVERIFY(!rig.view.locked);
 }
 
-void TestDownloadJob::startWaitsForTheStoppedJobsTransfer()
+void TestDownloadJob::addressesAndNames_data()
+{
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("a2");
+    QTest::addColumn<QStringList>("fetched");
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("classic") << "http://x/a/img08.jpg" << "http://x/a/img10.jpg"
+                             << QStringList{"http://x/a/img08.jpg", "http://x/a/img09.jpg", "http://x/a/img10.jpg"}
+                             << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
+    QTest::newRow("whitespace around") << " \thttp://x/a/img1.jpg \n" << "http://x/a/img3.jpg  "
+                                       << QStringList{"http://x/a/img1.jpg", "http://x/a/img2.jpg", "http://x/a/img3.jpg"}
+                                       << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
+    QTest::newRow("folder per image") << "http://x/g/098/full.jpg" << "http://x/g/100/full.jpg"
+                                      << QStringList{"http://x/g/098/full.jpg", "http://x/g/099/full.jpg", "http://x/g/100/full.jpg"}
+                                      << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
+    QTest::newRow("query") << "http://x/photo.jpg?page=9" << "http://x/photo.jpg?page=11"
+                           << QStringList{"http://x/photo.jpg?page=9", "http://x/photo.jpg?page=10", "http://x/photo.jpg?page=11"}
+                           << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
+    QTest::newRow("number then text, descending") << "http://x/p3-big.png" << "http://x/p1-big.png"
+                                                  << QStringList{"http://x/p3-big.png", "http://x/p2-big.png", "http://x/p1-big.png"}
+                                                  << QStringList{"x001.png", "x002.png", "x003.png"};
+    QTest::newRow("no extension") << "http://x/image/5" << "http://x/image/6"
+                                  << QStringList{"http://x/image/5", "http://x/image/6"} << QStringList{"x001", "x002"};
+}
+
+void TestDownloadJob::addressesAndNames()
+{
+    QFETCH(QString, a1);
+    QFETCH(QString, a2);
+    Rig rig(a1, a2);
+    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY2(rig.view.boxes.isEmpty(), qPrintable(rig.view.boxes.join(", ")));
+    QFETCH(QStringList, fetched);
+    QStringList files;
+    for (int i = 0; i < fetched.size(); ++i) {
+        files << rig.fetcher.file().mid(rig.dir.path().size() + 1);
+        rig.finish(5);
+        if (i + 1 < fetched.size())
+            rig.tick();
+    }
+    QCOMPARE(rig.fetcher.started, fetched);
+    QTEST(files, "saved");
+    const bool fromType = QFileInfo(files.first()).suffix().isEmpty();
+    QCOMPARE(rig.fetcher.requests.first().pripona_z_typu, fromType);
+}
+
+void TestDownloadJob::extensionFromTheReply()
+{
+    Rig rig("http://x/image/5", "http://x/image/6");
+    rig.job.stahnout_obrazkyClick();
+    rig.job.HTTPGet1Progress(0, 10, 10);
+    rig.fetcher.running.erase(0);
+    rig.job.HTTPGet1DoneFile(0, rig.dir.filePath("x001.png"), 10);
+    QCOMPARE(rig.view.bunka(1, 0), QString("x001.png"));
+    QCOMPARE(rig.job.cesta_radku(1).value_or(""), rig.dir.filePath("x001.png"));
+}
+
+void TestDownloadJob::unknownTotal()
+{
+    Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
+    rig.job.stahnout_obrazkyClick();
+    QVERIFY(rig.job.HTTPGet1Progress(0, -1, 20480));
+    QCOMPARE(rig.view.bunka(1, 2), QString("20 480"));
+    QCOMPARE(rig.view.bunka(1, 3), QString());
+    QCOMPARE(rig.view.barMax, qint64(0));   // busy
+    rig.fetcher.running.erase(0);
+    rig.job.HTTPGet1DoneFile(0, rig.dir.filePath("x001.jpg"), 30000);
+    QCOMPARE(rig.view.bunka(1, 1), QString("Stažen"));
+    QCOMPARE(rig.view.bunka(1, 2), QString("20 480"));
+}
+
+void TestDownloadJob::rowsOpenTheirOwnJobsFiles()
+{
+    // A completed job into A, then a job into B that fails at image 3: B's rows open B's files.
+    Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
+    QTemporaryDir other;
+    rig.job.stahnout_obrazkyClick();
+    for (int i = 0; i < 3; ++i) {
+        rig.finish(10);
+        if (i < 2)
+            rig.tick();
+    }
+    rig.view.v.kam_ulozit = other.path();
+    rig.job.stahnout_obrazkyClick();
+    rig.finish(10);
+    rig.tick();
+    rig.view.v.kam_ulozit = "/typed/meanwhile";   // the field is not read again
+    rig.finish(10);
+    rig.tick();
+    rig.fail();
+    QCOMPARE(rig.job.cesta_radku(2).value_or(""), other.path() + "/x002.jpg");
+    QVERIFY(!rig.job.cesta_radku(3));
+    QCOMPARE(rig.job.state().slozka_vysledku, rig.dir.path());
+
+    // A Start that fails validation leaves nothing to open.
+    rig.view.v.adresa2 = "";
+    rig.job.stahnout_obrazkyClick();
+    QVERIFY(!rig.job.cesta_radku(1));
+}
+
+void TestDownloadJob::startCleansTheFolder()
 {
     Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
     rig.job.stahnout_obrazkyClick();
-    rig.job.HTTPGet1Progress(100, 50);
-    rig.job.stahnout_obrazkyClick();   // Stop; a1 still arriving
-    rig.view.v.adresa1 = "http://x/b1.jpg";
-    rig.view.v.adresa2 = "http://x/b2.jpg";
-    rig.job.adresa1Change("http://x/b1.jpg");
-    rig.job.adresa2Change("http://x/b2.jpg");
-    rig.job.stahnout_obrazkyClick();   // Start again
-    QCOMPARE(rig.fetcher.started, QStringList{"http://x/a1.jpg"});
-    QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
-    rig.job.HTTPGet1Progress(100, 100);   // the old file's report
-    QCOMPARE(rig.view.bunka(1, 2), QString());
-    rig.fetcher.busy = false;
-    rig.job.HTTPGet1DoneFile(100);
-    QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));   // not taken as the new job's file
-    rig.tick();
-    QCOMPARE(rig.fetcher.started.last(), QString("http://x/b1.jpg"));
-    rig.finish(7);
-    QCOMPARE(rig.view.bunka(1, 1), QString("Stažen"));
-    QCOMPARE(rig.view.bunka(1, 2), QString("7"));
+    QCOMPARE(rig.fetcher.cleaned, QStringList{rig.dir.path()});
 }
 
 void TestDownloadJob::folderThatCannotBeMadeLeavesTheWindowIdle()
@@ -395,7 +689,7 @@ void TestDownloadJob::progressTexts()
     QFETCH(qint64, total);
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
     rig.job.stahnout_obrazkyClick();
-    QVERIFY(rig.job.HTTPGet1Progress(total, readed));
+    QVERIFY(rig.job.HTTPGet1Progress(0, total, readed));
     QTEST(rig.view.bunka(1, 3), "column");
     QTEST(rig.view.info, "label");
     QCOMPARE(rig.view.barMax, total);
@@ -408,7 +702,7 @@ void TestDownloadJob::zeroTotalFailsTheReport()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
     rig.job.stahnout_obrazkyClick();
-    QVERIFY(!rig.job.HTTPGet1Progress(0, 10));
+    QVERIFY(!rig.job.HTTPGet1Progress(0, 0, 10));
     QCOMPARE(rig.view.bunka(1, 2), QString("0"));
     QCOMPARE(rig.view.bunka(1, 3), QString());
 }

@@ -250,36 +250,46 @@ void TestJobE2E::validationRequestsNothing()
 void TestJobE2E::stop_data()
 {
     QTest::addColumn<int>("during");
-    QTest::newRow("second of five") << 2;
-    QTest::newRow("last of five") << 5;
+    QTest::addColumn<Reply>("reply");
+    const QByteArray body(200000, 's');
+    QTest::newRow("second of five, pausing") << 2 << Reply::with(body, Reply::Fault::PauseDuring, 1000);
+    QTest::newRow("last of five, pausing") << 5 << Reply::with(body, Reply::Fault::PauseDuring, 1000);
+    QTest::newRow("stalled before any byte") << 3 << Reply::with(body, Reply::Fault::StallBefore);
 }
 
 void TestJobE2E::stop()
 {
+    // Stop ends the transfer in flight at once: the older file of that name
+    // stays, nothing partial is left, no box appears, and a new job runs at once.
     QFETCH(int, during);
+    QFETCH(Reply, reply);
     serveSeries("/p/i", 1, 5, 1);
-    const Reply slow = Reply::with(QByteArray(200000, 's'), Reply::Fault::PauseDuring, 1000);
-    server->route(QString("/p/i%1.jpg").arg(during), slow);
+    server->route(QString("/p/i%1.jpg").arg(during), reply);
+    const QString target = dir->filePath(QString("x%1.jpg").arg(during));
+    write_file(target, "older");
+    w->HTTPGet1->StallTimeoutMs = 60000;
     type(server->url("/p/i1.jpg"), server->url("/p/i5.jpg"), "x", 1);
     start();
-    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 2), QString("200 000"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server->requests().size()), during, 10000);
+    if (reply.fault == Reply::Fault::PauseDuring)
+        QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
     QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    QCOMPARE(w->vypis_cell(during, 1), QString("Zastaveno"));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir->path()).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty(), 2000);
     server->releaseStalls();
-    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stažen"), 10000);
     QTest::qWait(100);
-    QCOMPARE(int(server->requests().size()), during);
-    QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(during))), slow.body);
-    if (during == 5) {
-        QCOMPARE(texts(), QStringList{kDone});
-        QCOMPARE(w->stav_stahovani().slozka_vysledku, dir->path());
-    } else {
-        QVERIFY(boxes.isEmpty());
-        QCOMPARE(w->vypis_cell(during + 1, 0), QString());
-        QVERIFY(w->stav_stahovani().slozka_vysledku.isEmpty());
-    }
-    QVERIFY(!w->stav_stahovani().zastavit);
+    QCOMPARE(read_file(target), QByteArray("older"));
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(w->vypis_cell(during + 1, 0), QString());
+    QVERIFY(w->stav_stahovani().slozka_vysledku.isEmpty());
+
+    // The next job does not wait for anything.
+    server->route(QString("/p/i%1.jpg").arg(during), Reply::with(served[QString("/p/i%1.jpg").arg(during)]));
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QCOMPARE(read_file(target), served[QString("/p/i%1.jpg").arg(during)]);
 }
 
 void TestJobE2E::failingImageEndsTheJob_data()

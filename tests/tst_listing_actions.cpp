@@ -37,7 +37,7 @@ private slots:
     void headingClickDoesNothing();
     void copyPutsThePreviewOnTheClipboard();
     void defaultFolderGivesADoubledSeparator();
-    void withoutAFinishedJobTheFolderIsEmpty();
+    void aFailedJobsRowsOpenItsOwnFiles();
     void metafiles_data();
     void metafiles();
     void damagedMetafileIsReported();
@@ -157,11 +157,12 @@ void TestListingActions::actionsByRowStatus()
     const QStringList expected = acts ? QStringList{path, path, path} : QStringList{};
     QCOMPARE(opened, expected);
 
-    // Enter opens any row past the first, whatever its status.
+    // Enter opens the same rows: a row whose file this job did not save
+    // may name an older file.
     opened.clear();
     w->vypis->setFocus();
     QTest::keyClick(w->vypis, Qt::Key_Return);
-    QCOMPARE(opened, QStringList{dir->path() + "/" + w->vypis_cell(row, 0)});
+    QCOMPARE(opened, acts ? QStringList{path} : QStringList{});
     QVERIFY(boxes.size() == 1);
 }
 
@@ -244,15 +245,19 @@ void TestListingActions::defaultFolderGivesADoubledSeparator()
     QCOMPARE(read_file(opened[0]), bodies["x2.jpg"]);
 }
 
-void TestListingActions::withoutAFinishedJobTheFolderIsEmpty()
+void TestListingActions::aFailedJobsRowsOpenItsOwnFiles()
 {
+    // A finished job into another folder first: the failed job's rows still open their own files.
+    QTemporaryDir earlier;
+    runJob(earlier.path(), 3, {});
     Reply missing;
     missing.status = 404;
-    runJob(dir->path(), 3, {{2, missing}});
-    QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
-    w->set_vypis_row(1);
+    runJob(dir->path(), 3, {{3, missing}});
+    QCOMPARE(w->vypis_cell(2, 1), QString("Stažen"));
+    w->set_vypis_row(2);
     w->vypisDblClick();
-    QCOMPARE(opened, QStringList{"/x1.jpg"});
+    QCOMPARE(opened, QStringList{dir->path() + "/x2.jpg"});
+    QCOMPARE(read_file(opened[0]), bodies["x2.jpg"]);
 }
 
 void TestListingActions::metafiles_data()

@@ -1,0 +1,111 @@
+#include "app/fetcher_slots.h"
+
+#include "net/http_get.h"
+#include "net/temp_file.h"
+
+#include <stdexcept>
+
+namespace {
+
+void copy_settings(const THTTPGet& from, THTTPGet& to)
+{
+    to.AcceptTypes = from.AcceptTypes;
+    to.Agent = from.Agent;
+    to.BinaryData = from.BinaryData;
+    to.UseCache = from.UseCache;
+    to.UserName = from.UserName;
+    to.Password = from.Password;
+    to.PostQuery = from.PostQuery;
+    to.WaitThread = from.WaitThread;
+    to.ConnectTimeoutMs = from.ConnectTimeoutMs;
+    to.StallTimeoutMs = from.StallTimeoutMs;
+    to.CAFile = from.CAFile;
+    to.RetryBaseMs = from.RetryBaseMs;
+    to.RetryMaxMs = from.RetryMaxMs;
+    to.RetryAfterMaxMs = from.RetryAfterMaxMs;
+}
+
+void silence(THTTPGet* g)
+{
+    g->OnProgress = nullptr;
+    g->OnDoneFile = nullptr;
+    g->OnError = nullptr;
+    g->OnRetryWait = nullptr;
+}
+
+} // namespace
+
+FetcherSlots::FetcherSlots(QObject* owner, THTTPGet*& first, FetcherEvents events)
+    : m_owner(owner), m_first(first), m_events(std::move(events))
+{
+    bind(0, m_first);
+}
+
+THTTPGet*& FetcherSlots::get(int slot)
+{
+    if (slot == 0)
+        return m_first;
+    while (int(m_more.size()) < slot)
+        m_more.push_back(create(int(m_more.size()) + 1, m_first));
+    return m_more[size_t(slot - 1)];
+}
+
+THTTPGet* FetcherSlots::create(int slot, const THTTPGet* settingsFrom)
+{
+    auto* g = new THTTPGet(m_owner);
+    copy_settings(*settingsFrom, *g);
+    bind(slot, g);
+    return g;
+}
+
+void FetcherSlots::bind(int slot, THTTPGet* g)
+{
+    g->OnProgress = [this, slot](QObject*, qint64 total, qint64 readed) {
+        // Not guarded: a report that cannot be shown fails the transfer.
+        if (!m_events.progress(slot, total, readed))
+            throw std::runtime_error("Division by zero");
+    };
+    g->OnDoneFile = [this, slot](QObject*, const QString& file, qint64 size) { m_events.done(slot, file, size); };
+    g->OnError = [this, slot](QObject*) { m_events.error(slot); };
+    g->OnRetryWait = [this, slot](QObject*, int attempt, int of, qint64) { m_events.retry(slot, attempt, of); };
+}
+
+void FetcherSlots::spust(int slot, const Pozadavek& p)
+{
+    THTTPGet* g = get(slot);
+    if (slot > 0)
+        copy_settings(*m_first, *g);   // what the window set on HTTPGet1 holds for all
+    g->URL = p.url;
+    g->FileName = p.soubor;
+    g->Referer = p.referer;
+    g->ExtensionFromType = p.pripona_z_typu;
+    g->Retries = p.opakovani;
+    g->FetchToFile();
+}
+
+void FetcherSlots::zrus(int slot)
+{
+    THTTPGet*& g = get(slot);
+    // A fresh fetcher takes the slot at once; the old one ends its transfer,
+    // removes its temporary file and reports nothing more.
+    THTTPGet* old = g;
+    silence(old);
+    old->Cancel();
+    g = create(slot, old);
+    delete old;
+}
+
+void FetcherSlots::zrus_vse()
+{
+    for (THTTPGet* g : m_more) {
+        silence(g);
+        g->Cancel();
+    }
+    silence(m_first);
+    m_first->Cancel();
+}
+
+void FetcherSlots::uklid(const QString& slozka)
+{
+    remove_stale_temp_files(slozka);
+}
