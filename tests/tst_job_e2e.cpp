@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +50,9 @@ private slots:
     void stop();
     void failingImageEndsTheJob_data();
     void failingImageEndsTheJob();
+    void parallelFailureCancelsTheOthers();
+    void skipPastAGap();
+    void startAfterStopThatFailsValidation();
     void pngSeriesIsPreviewed();
     void folderIsCreatedWhenMissing();
     void folderThatCannotBeCreated();
@@ -66,16 +70,29 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QList<MessageBoxCall> boxes;
     std::map<QString, QByteArray> served;   // path -> body
+    QTemporaryDir settingsDir;
 };
+
+namespace {
+
+void setting(const QString& key, const QVariant& value)
+{
+    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).setValue(key, value);
+}
+
+} // namespace
 
 void TestJobE2E::initTestCase()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The user's own settings are never read or written here.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
 }
 
 void TestJobE2E::init()
 {
+    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).clear();
     boxes.clear();
     served.clear();
     server = std::make_unique<TestServer>();
@@ -142,6 +159,7 @@ void TestJobE2E::series_data()
     QTest::addColumn<QStringList>("requested");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("countText");
+    QTest::addColumn<int>("parallel");
 
     QStringList twelve, twelveNames;
     for (int i = 1; i <= 12; ++i) {
@@ -149,28 +167,38 @@ void TestJobE2E::series_data()
         twelveNames << QString("x%1.jpg").arg(i, 3, 10, QChar('0'));
     }
     QTest::newRow("three") << "/s/img001.jpg" << "/s/img003.jpg" << twelve.mid(0, 3) << twelveNames.mid(0, 3)
-                           << "Staženy 3 obrázky.";
+                           << "Staženy 3 obrázky." << 1;
     QTest::newRow("four") << "/s/img001.jpg" << "/s/img004.jpg" << twelve.mid(0, 4) << twelveNames.mid(0, 4)
-                          << "Staženy 4 obrázky.";
+                          << "Staženy 4 obrázky." << 1;
     QTest::newRow("five") << "/s/img001.jpg" << "/s/img005.jpg" << twelve.mid(0, 5) << twelveNames.mid(0, 5)
-                          << "Staženo 5 obrázků.";
-    QTest::newRow("twelve") << "/s/img001.jpg" << "/s/img012.jpg" << twelve << twelveNames << "Staženo 12 obrázků.";
+                          << "Staženo 5 obrázků." << 1;
+    QTest::newRow("twelve") << "/s/img001.jpg" << "/s/img012.jpg" << twelve << twelveNames << "Staženo 12 obrázků." << 1;
 
     QStringList down, downNames;
     for (int i = 120; i >= 100; --i)
         down << QString("/d/a%1.jpg").arg(i);
     for (int i = 1; i <= 21; ++i)
         downNames << QString("x%1.jpg").arg(i, 3, 10, QChar('0'));
-    QTest::newRow("descending") << "/d/a120.jpg" << "/d/a100.jpg" << down << downNames << "Staženo 21 obrázků.";
+    QTest::newRow("twelve, three at once") << "/s/img001.jpg" << "/s/img012.jpg" << twelve << twelveNames
+                                           << "Staženo 12 obrázků." << 3;
+    QTest::newRow("descending") << "/d/a120.jpg" << "/d/a100.jpg" << down << downNames << "Staženo 21 obrázků." << 1;
+    QTest::newRow("descending, eight at once") << "/d/a120.jpg" << "/d/a100.jpg" << down << downNames
+                                               << "Staženo 21 obrázků." << 8;
+    QTest::newRow("whitespace around both") << " \t/w/img1.jpg " << "/w/img3.jpg\n"
+                                            << QStringList{"/w/img1.jpg", "/w/img2.jpg", "/w/img3.jpg"}
+                                            << twelveNames.mid(0, 3) << "Staženy 3 obrázky." << 1;
+    QTest::newRow("a folder per image") << "/f/01/full.jpg" << "/f/03/full.jpg"
+                                        << QStringList{"/f/01/full.jpg", "/f/02/full.jpg", "/f/03/full.jpg"}
+                                        << twelveNames.mid(0, 3) << "Staženy 3 obrázky." << 2;
 
     QTest::newRow("unpadded") << "/u/pic7.jpg" << "/u/pic12.jpg"
                               << QStringList{"/u/pic7.jpg", "/u/pic8.jpg", "/u/pic9.jpg", "/u/pic10.jpg",
                                              "/u/pic11.jpg", "/u/pic12.jpg"}
-                              << twelveNames.mid(0, 6) << "Staženo 6 obrázků.";
+                              << twelveNames.mid(0, 6) << "Staženo 6 obrázků." << 1;
     // Widths differ: the first address is used as typed, the rest unpadded.
     QTest::newRow("first as typed") << "/t/img01.jpg" << "/t/img003.jpg"
                                     << QStringList{"/t/img01.jpg", "/t/img2.jpg", "/t/img3.jpg"}
-                                    << twelveNames.mid(0, 3) << "Staženy 3 obrázky.";
+                                    << twelveNames.mid(0, 3) << "Staženy 3 obrázky." << 1;
 }
 
 void TestJobE2E::series()
@@ -179,13 +207,20 @@ void TestJobE2E::series()
     QFETCH(QString, last);
     QFETCH(QStringList, requested);
     QFETCH(QStringList, names);
+    QFETCH(int, parallel);
+    setting("parallel", parallel);
     for (const QString& path : requested) {
         Reply r;
         r.body = picture(int(served.size()));
         server->route(path, r);
         served[path] = r.body;
     }
-    type(server->url(first), server->url(last));
+    // Whitespace pasted around an address stays around the server's address.
+    const auto address = [this](const QString& typed) {
+        const QString path = typed.trimmed();
+        return typed.left(typed.indexOf(path)) + server->url(path) + typed.mid(typed.indexOf(path) + path.size());
+    };
+    type(address(first), address(last));
     start();
     QVERIFY(!w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit stahování"));
@@ -193,7 +228,14 @@ void TestJobE2E::series()
     QCOMPARE(texts(), QStringList{kDone});
     QCOMPARE(boxes[0].caption, QString("Zpráva"));
 
-    QCOMPARE(paths(), requested);
+    if (parallel == 1) {
+        QCOMPARE(paths(), requested);
+    } else {
+        QStringList got = paths(), want = requested;
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+    }
     QCOMPARE(w->vypis_rows(), std::max(11, int(names.size()) + 1));
     qint64 total = 0;
     for (int i = 0; i < names.size(); ++i) {
@@ -320,6 +362,73 @@ void TestJobE2E::failingImageEndsTheJob()
     QVERIFY(w->adresa1->isEnabled());
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"x1.jpg", "x2.jpg"}));
+}
+
+void TestJobE2E::parallelFailureCancelsTheOthers()
+{
+    // Three at once; image 4 fails while images 5 and 6 are still arriving.
+    serveSeries("/q/i", 1, 9, 1);
+    for (int i : {5, 6})
+        server->route(QString("/q/i%1.jpg").arg(i), Reply::with(QByteArray(300000, 'p'), Reply::Fault::PauseDuring, 1000));
+    Reply missing;
+    missing.status = 404;
+    server->route("/q/i4.jpg", missing);
+    write_file(dir->filePath("x5.jpg"), "older");
+    setting("parallel", 3);
+    type(server->url("/q/i1.jpg"), server->url("/q/i9.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kFailed});
+    QCOMPARE(w->vypis_cell(4, 1), QString("Nelze stáhnout"));
+    for (int r : {1, 2, 3})
+        QCOMPARE(w->vypis_cell(r, 1), QString("Stažen"));
+    for (int r : {5, 6})
+        QCOMPARE(w->vypis_cell(r, 1), QString("Zastaveno"));
+    QCOMPARE(w->vypis_cell(7, 0), QString());
+    QVERIFY(w->adresa1->isEnabled());
+    server->releaseStalls();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    QTest::qWait(50);
+    const QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.join(","), QString("x1.jpg,x2.jpg,x3.jpg,x5.jpg"));
+    QCOMPARE(read_file(dir->filePath("x5.jpg")), QByteArray("older"));
+    QCOMPARE(texts(), QStringList{kFailed});
+}
+
+void TestJobE2E::skipPastAGap()
+{
+    serveSeries("/k/i", 1, 6, 1);
+    Reply missing;
+    missing.status = 404;
+    server->route("/k/i3.jpg", missing);
+    setting("on_error", "skip");
+    type(server->url("/k/i1.jpg"), server->url("/k/i6.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{"Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout."});
+    QCOMPARE(boxes[0].caption, QString("Zpráva"));
+    QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
+    QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
+    QCOMPARE(server->requestCount("/k/i3.jpg"), 1);   // a 404 is never tried again
+    QVERIFY(w->nahled->hasPicture());
+}
+
+void TestJobE2E::startAfterStopThatFailsValidation()
+{
+    // The stopped job's transfer must not write into the new, empty listing.
+    server->route("/v/i1.jpg", Reply::with(QByteArray(300000, 'v'), Reply::Fault::PauseDuring, 1000));
+    type(server->url("/v/i1.jpg"), server->url("/v/i2.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(1, 3).isEmpty(), 10000);
+    start();   // Stop
+    w->adresa2->clear();
+    start();
+    QCOMPARE(texts(), QStringList{"Nejsou vyplněny obě adresy."});
+    server->releaseStalls();
+    QTest::qWait(200);
+    QCOMPARE(w->vypis_cell(1, 0), QString());
+    QCOMPARE(w->vypis_cell(1, 1), QString());
+    QVERIFY(!QFile::exists(dir->filePath("x1.jpg")));
 }
 
 void TestJobE2E::pngSeriesIsPreviewed()
