@@ -15,7 +15,8 @@ bool DigitFilter::eventFilter(QObject* watched, QEvent* event)
     if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
         || key->matches(QKeySequence::Redo))
         return true;
-    if (key->key() == Qt::Key_Backspace)
+    // Tab and Shift+Tab carry a tab character, yet they move the focus on.
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
         return false;
     const QString text = key->text();
     if (text.isEmpty())

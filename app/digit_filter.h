@@ -1,7 +1,7 @@
 #pragma once
-// Lets only digits and Backspace be typed into a field; the paste shortcut
-// is discarded too, as any other character. Pasting from the context menu
-// still reaches the field's change rule.
+// Lets only digits and Backspace be typed into a field, and Tab move on from
+// it; the paste shortcut is discarded too, as any other character. Pasting
+// from the context menu still reaches the field's change rule.
 
 #include <QObject>
 

@@ -59,6 +59,7 @@ public:
     QMenu* PopupMenu1;
     QAction* Otevrit1;
     QAction* Kopirovat1;
+    QAction* Nastaveni1;
     QAction* Ukoncit1;
     QAction* Navod1;
     QAction* Oaplikaci1;
@@ -84,6 +85,7 @@ public:
     void vybrat_misto_tlacitkoClick();
     void stahnout_obrazkyClick();
     void Timer1Timer();
+    void Nastaveni1Click();
     void Ukoncit1Click();
     void Navod1Click();
     void Oaplikaci1Click();
@@ -110,6 +112,8 @@ private:
     void createControls();
     void createMenus();
     void bindEvents();
+    // The listing's heading and the area around its cells.
+    void bindListingEdges();
     // Runs a handler; an error it raises is shown once, in the error box.
     void run(const std::function<void()>& handler);
     void show_error(const std::optional<QString>& error);

@@ -153,6 +153,8 @@ void TForm1::createMenus()
 {
     QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
     program->setObjectName(QStringLiteral("Program1"));
+    Nastaveni1 = program->addAction(QStringLiteral("Nastavení…"));
+    program->addSeparator();
     Ukoncit1 = program->addAction(QStringLiteral("Ukončit"));
     QMenu* napoveda = menuBar()->addMenu(QStringLiteral("Nápověda"));
     napoveda->setObjectName(QStringLiteral("Napoveda1"));
@@ -163,4 +165,7 @@ void TForm1::createMenus()
     Otevrit1 = PopupMenu1->addAction(QStringLiteral("Otevřít"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Kopirovat1 = PopupMenu1->addAction(QStringLiteral("Kopírovat"));
+
+    connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
+    bindListingEdges();
 }

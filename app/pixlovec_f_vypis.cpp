@@ -1,7 +1,9 @@
 // The listing's and the preview's actions: choosing, previewing, opening
-// and copying the images of the last finished job.
+// and copying the images of the last finished job, and where in the
+// listing a click counts as one on a row.
 
 #include "app/desktop.h"
+#include "app/event_hook.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 #include "app/vypis_model.h"
@@ -9,8 +11,10 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include <stdexcept>
@@ -90,7 +94,8 @@ void TForm1::Kopirovat1Click()
 
 void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)
 {
-    const int modelRow = vypis->rowAt(pos.y());
+    // Left of the last column's edge or not, rowAt() finds a row by height alone.
+    const int modelRow = vypis->columnAt(pos.x()) < 0 ? -1 : vypis->rowAt(pos.y());
     const int radek = modelRow < 0 ? -1 : modelRow + 1;
     // Rows 0 and 1 are never made current here: a right click on the first
     // image keeps the selection where it was. A left press is left to the
@@ -109,3 +114,33 @@ void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)
         PopupMenu1->popup(QCursor::pos());
 }
 
+
+void TForm1::bindListingEdges()
+{
+    // The view reports double clicks on cells only; one on the heading or
+    // beside the cells opens the current row too.
+    EventHook::install(vypis->viewport(), [this](QEvent* e) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* mouse = static_cast<QMouseEvent*>(e);
+            if (mouse->button() == Qt::LeftButton && !vypis->indexAt(mouse->position().toPoint()).isValid())
+                run([this] { vypisDblClick(); });
+        }
+        return false;
+    });
+    QWidget* hlavicka = vypis->horizontalHeader()->viewport();
+    EventHook::install(hlavicka, [this, hlavicka](QEvent* e) {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        const Qt::MouseButton button = mouse->button();
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            if (button == Qt::LeftButton)
+                run([this] { vypisDblClick(); });
+            return true;
+        }
+        // Seen from the cells the heading lies above them, where there is no row.
+        const QPoint pos = vypis->viewport()->mapFromGlobal(hlavicka->mapToGlobal(mouse->position().toPoint()));
+        run([this, button, pos] { vypisMouseDown(button, pos); });
+        return true;
+    });
+}

@@ -1,25 +1,83 @@
 #include "job/nastaveni.h"
 
+#include <QSettings>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const std::array<std::pair<Nastaveni::PriChybe, QLatin1String>, 2> kPriChybe{{
+    {Nastaveni::PriChybe::Ukoncit, QLatin1String("stop")},
+    {Nastaveni::PriChybe::Preskocit, QLatin1String("skip")},
+}};
+
+const std::array<std::pair<Nastaveni::Referer, QLatin1String>, 3> kReferer{{
+    {Nastaveni::Referer::Zadny, QLatin1String("none")},
+    {Nastaveni::Referer::Slozka, QLatin1String("folder")},
+    {Nastaveni::Referer::Vlastni, QLatin1String("custom")},
+}};
+
+int cislo(const QSettings& s, const QString& klic, int vychozi, int od, int po)
+{
+    bool ok = false;
+    const int v = s.value(klic).toString().trimmed().toInt(&ok);
+    return ok && v >= od && v <= po ? v : vychozi;
+}
+
+template <typename E, size_t N>
+E volba(const QSettings& s, const QString& klic, E vychozi, const std::array<std::pair<E, QLatin1String>, N>& nazvy)
+{
+    const QString text = s.value(klic).toString();
+    for (const auto& [hodnota, nazev] : nazvy) {
+        if (text == nazev)
+            return hodnota;
+    }
+    return vychozi;
+}
+
+template <typename E, size_t N>
+QString nazev(E hodnota, const std::array<std::pair<E, QLatin1String>, N>& nazvy)
+{
+    for (const auto& [h, n] : nazvy) {
+        if (h == hodnota)
+            return n;
+    }
+    return nazvy.front().second;
+}
+
+bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
+{
+    // QVariant's own conversion reads any text but "false" and "0" as true.
+    const QString text = s.value(klic).toString();
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return vychozi;
+}
+
+} // namespace
+
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
+    const Nastaveni v;
     Nastaveni n;
-    bool ok = false;
-    const int p = s.value(QStringLiteral("parallel"), 1).toInt(&ok);
-    if (ok && p >= 1 && p <= 8)
-        n.parallel = p;
-    const int r = s.value(QStringLiteral("retries"), 2).toInt(&ok);
-    if (ok && r >= 0 && r <= 10)
-        n.retries = r;
-    if (s.value(QStringLiteral("on_error")).toString() == QLatin1String("skip"))
-        n.on_error = Nastaveni::PriChybe::Preskocit;
-    const QString ref = s.value(QStringLiteral("referer")).toString();
-    if (ref == QLatin1String("folder"))
-        n.referer = Nastaveni::Referer::Slozka;
-    else if (ref == QLatin1String("custom"))
-        n.referer = Nastaveni::Referer::Vlastni;
-    n.referer_text = s.value(QStringLiteral("referer_text")).toString();
-    n.skip_existing = s.value(QStringLiteral("skip_existing")).toString() == QLatin1String("true");
+    n.parallel = cislo(s, QStringLiteral("parallel"), v.parallel, 1, 8);
+    n.on_error = volba(s, QStringLiteral("on_error"), v.on_error, kPriChybe);
+    n.retries = cislo(s, QStringLiteral("retries"), v.retries, 0, 10);
+    n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
+    n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
+    n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     return n;
 }
 
-void uloz_nastaveni(QSettings&, const Nastaveni&) {}
+void uloz_nastaveni(QSettings& s, const Nastaveni& n)
+{
+    s.setValue(QStringLiteral("parallel"), n.parallel);
+    s.setValue(QStringLiteral("on_error"), nazev(n.on_error, kPriChybe));
+    s.setValue(QStringLiteral("retries"), n.retries);
+    s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
+    s.setValue(QStringLiteral("referer_text"), n.referer_text);
+    s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
+}

@@ -1,19 +1,26 @@
 #pragma once
-// The user's settings, kept with QSettings.
+// The program's settings, kept with QSettings (organisation and application
+// "Pixlovec"). Each default keeps the series rules as they always were,
+// except the retries.
 
-#include <QSettings>
 #include <QString>
+
+class QSettings;
 
 struct Nastaveni {
     enum class PriChybe { Ukoncit, Preskocit };
     enum class Referer { Zadny, Slozka, Vlastni };
-    int parallel = 1;
-    PriChybe on_error = PriChybe::Ukoncit;
-    int retries = 2;
-    Referer referer = Referer::Zadny;
-    QString referer_text;
-    bool skip_existing = false;
+    int parallel = 1;                         // 1..8, key "parallel"
+    PriChybe on_error = PriChybe::Ukoncit;    // key "on_error": "stop" | "skip"
+    int retries = 2;                          // 0..10, key "retries"
+    Referer referer = Referer::Zadny;         // key "referer": "none" | "folder" | "custom"
+    QString referer_text;                     // key "referer_text"
+    bool skip_existing = false;               // key "skip_existing": true | false
+
+    bool operator==(const Nastaveni&) const = default;
 };
 
+// A value that cannot be read or is out of range falls back to its default,
+// key by key: a hand-edited file never costs the other settings.
 Nastaveni nacti_nastaveni(const QSettings& s);
 void uloz_nastaveni(QSettings& s, const Nastaveni& n);

@@ -1,12 +1,50 @@
 #include "job/serie.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 bool jeCislice(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool jenCislice(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s) {
+        if (!jeCislice(c))
+            return false;
+    }
+    return true;
+}
+
+// The length of "scheme://" at the start, 0 when the address does not start with one.
+qsizetype delkaSchematu(const QString& a)
+{
+    auto pismeno = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    auto znak = [&](QChar c) { return pismeno(c) || jeCislice(c) || c == u'+' || c == u'-' || c == u'.'; };
+    if (a.isEmpty() || !pismeno(a[0]))
+        return 0;
+    qsizetype i = 1;
+    while (i < a.size() && znak(a[i]))
+        ++i;
+    return QStringView(a).mid(i).startsWith(u"://") ? i + 3 : 0;
+}
+
+// The extension of the path's last segment, from the dot; the query and fragment are no part of it.
+QString priponaCesty(const QString& a, qsizetype konecHostitele)
+{
+    QStringView cesta = QStringView(a).mid(konecHostitele);
+    const auto dotaz = std::find_if(cesta.begin(), cesta.end(),
+                                    [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    cesta = cesta.left(dotaz - cesta.begin());
+    const QStringView segment = cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype tecka = segment.lastIndexOf(QLatin1Char('.'));
+    if (tecka <= 0 || tecka == segment.size() - 1)
+        return {};   // none, a hidden name, or a bare trailing dot
+    return segment.mid(tecka).toString();
 }
 
 } // namespace
@@ -137,50 +175,55 @@ qint64 procenta_zaokrouhlena(qint64 readed, qint64 total)
     return qint64(q);
 }
 
-std::optional<SerieKdekoli> serie_kdekoli(const QString& a1, const QString& a2)
+qsizetype konec_hostitele(const QString& adresa)
 {
-    const qsizetype scheme = a1.indexOf(QLatin1String("://"));
-    const qsizetype hostEnd = a1.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
-    if (hostEnd < 0)
+    for (qsizetype i = delkaSchematu(adresa); i < adresa.size(); ++i) {
+        const QChar c = adresa[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            return i;
+    }
+    return adresa.size();
+}
+
+std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString& adresa2)
+{
+    if (adresa1 == adresa2)
+        return std::nullopt;   // they differ in no number
+    const qsizetype n1 = adresa1.size();
+    const qsizetype n2 = adresa2.size();
+    const qsizetype kratsi = std::min(n1, n2);
+    qsizetype zacatek = 0;
+    while (zacatek < kratsi && adresa1[zacatek] == adresa2[zacatek])
+        ++zacatek;
+    qsizetype konec = 0;   // characters the two share at the end, never overlapping the shared start
+    while (konec < kratsi - zacatek && adresa1[n1 - 1 - konec] == adresa2[n2 - 1 - konec])
+        ++konec;
+    // The difference may be the inner digits of a longer number: 120 and 130.
+    while (zacatek > 0 && jeCislice(adresa1[zacatek - 1]))
+        --zacatek;
+    while (konec > 0 && jeCislice(adresa1[n1 - konec]))
+        --konec;
+
+    const QString cislo1 = adresa1.mid(zacatek, n1 - konec - zacatek);
+    const QString cislo2 = adresa2.mid(zacatek, n2 - konec - zacatek);
+    if (!jenCislice(cislo1) || !jenCislice(cislo2))
         return std::nullopt;
-    const qsizetype n1 = a1.size(), n2 = a2.size();
-    qsizetype p = 0;
-    while (p < n1 && p < n2 && a1[p] == a2[p])
-        ++p;
-    qsizetype q = 0;
-    while (q < n1 - p && q < n2 - p && a1[n1 - 1 - q] == a2[n2 - 1 - q])
-        ++q;
-    while (p > 0 && jeCislice(a1[p - 1]))
-        --p;
-    while (q > 0 && jeCislice(a1[n1 - q]))
-        --q;
-    if (p <= hostEnd)
+    const qsizetype host = konec_hostitele(adresa1);
+    if (zacatek <= host)
         return std::nullopt;
-    const QString c1 = a1.mid(p, n1 - q - p), c2 = a2.mid(p, n2 - q - p);
-    if (c1.isEmpty() || c2.isEmpty())
+    const auto prvni = cislo_z_textu(cislo1);
+    const auto posledni = cislo_z_textu(cislo2);
+    if (!prvni || !posledni)
         return std::nullopt;
-    for (const QString& c : {c1, c2})
-        for (QChar ch : c)
-            if (!jeCislice(ch))
-                return std::nullopt;
-    const auto v1 = cislo_z_textu(c1), v2 = cislo_z_textu(c2);
-    if (!v1 || !v2)
-        return std::nullopt;
+
     SerieKdekoli s;
-    s.pred = a1.left(p);
-    s.za = a1.mid(n1 - q);
-    s.prvni = *v1;
-    s.posledni = *v2;
-    s.delka_prvniho = int(c1.size());
-    s.delka_posledniho = int(c2.size());
-    QString cesta = a1;
-    const qsizetype query = cesta.indexOf(QRegularExpression(QStringLiteral("[?#]")), hostEnd);
-    if (query >= 0)
-        cesta.truncate(query);
-    const QString posledni = cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = posledni.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0 && dot < posledni.size() - 1)
-        s.pripona = posledni.mid(dot);
+    s.pred = adresa1.left(zacatek);
+    s.za = adresa1.mid(n1 - konec);
+    s.prvni = *prvni;
+    s.posledni = *posledni;
+    s.delka_prvniho = int(cislo1.size());
+    s.delka_posledniho = int(cislo2.size());
+    s.pripona = priponaCesty(adresa1, host);
     return s;
 }
 

@@ -58,15 +58,27 @@ qint64 procenta_orezana(qint64 readed, qint64 total);
 qint64 procenta_zaokrouhlena(qint64 readed, qint64 total);
 
 // A series whose serial number is the only run of decimal digits in which the
-// two addresses differ, anywhere after the host.
+// two addresses differ, anywhere after the host: a folder per image, a query
+// parameter, a number followed by text.
 struct SerieKdekoli {
-    QString pred;
-    QString za;
+    QString pred;    // first address up to the serial number
+    QString za;      // first address after it
     qint64 prvni = 0, posledni = 0;
-    int delka_prvniho = 0, delka_posledniho = 0;
-    QString pripona;   // of the path's last segment, without query; dot included
+    int delka_prvniho = 0, delka_posledniho = 0;   // digit counts, leading zeros included
+    QString pripona; // extension of the path's last segment, query and fragment cut off, dot included; empty when none
 };
+
+// nullopt when the addresses differ in anything else, in the host, in more
+// than one run, or when a number does not fit 32 bits.
 std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString& adresa2);
+
+// Address of serial number k; equal digit counts keep the zeros, as adresa_obrazku.
 QString adresa_kdekoli(const SerieKdekoli& s, qint64 k);
-// Surrounding whitespace removed.
+
+// Where the host ends: the index of the first "/", "?" or "#" after
+// "scheme://" (a scheme counts only at the start) or, without a scheme, after
+// the start; the size of the address when there is none.
+qsizetype konec_hostitele(const QString& adresa);
+
+// The address without surrounding whitespace (spaces, tabs, a pasted newline).
 QString ocistena_adresa(const QString& typed);

@@ -34,7 +34,7 @@ private slots:
     void actionsByRowStatus_data();
     void actionsByRowStatus();
     void rightClicks();
-    void headingClickDoesNothing();
+    void edgesOfTheListing();
     void copyPutsThePreviewOnTheClipboard();
     void defaultFolderGivesADoubledSeparator();
     void aFailedJobsRowsOpenItsOwnFiles();
@@ -200,15 +200,54 @@ void TestListingActions::rightClicks()
     QVERIFY(opened.isEmpty());
 }
 
-void TestListingActions::headingClickDoesNothing()
+void TestListingActions::edgesOfTheListing()
 {
-    runJob(dir->path(), 3, {});
-    w->set_vypis_row(2);
-    w->nahled->clear();
+    Reply missing;
+    missing.status = 404;
+    runJob(dir->path(), 3, {});   // a finished job names the folder
+    runJob(dir->path(), 4, {{4, missing}});
     QHeaderView* heading = w->vypis->horizontalHeader();
-    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, QPoint(50, heading->height() / 2));
-    QCOMPARE(w->vypis_row(), 2);
+    const QPoint onHeading(50, heading->height() / 2);
+    QWidget* cells = w->vypis->viewport();
+    const int lastColumnEnd = w->vypis->columnViewportPosition(3) + w->vypis->columnWidth(3);
+    QVERIFY(lastColumnEnd < cells->width() - 2);   // a strip is left beside the cells
+    const QPoint besideRow2(cells->width() - 2, cellCentre(2).y());
+    const QPoint belowTheRows(50, cells->height() - 2);
+    QCOMPARE(w->vypis->rowAt(belowTheRows.y()), -1);
+    const QString path3 = dir->path() + "/x3.jpg";
+
+    // Clicks there neither choose a row nor preview one; a right one shows the menu.
+    w->set_vypis_row(3);
+    w->nahled->clear();
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, onHeading);
+    QVERIFY(!w->PopupMenu1->isVisible());
+    const std::pair<QWidget*, QPoint> outside[] = {
+        {heading->viewport(), onHeading}, {cells, besideRow2}, {cells, belowTheRows}};
+    for (const auto& [where, at] : outside) {
+        QTest::mouseClick(where, Qt::RightButton, {}, at);
+        QTRY_VERIFY(w->PopupMenu1->isVisible());
+        w->PopupMenu1->hide();
+        QCOMPARE(w->vypis_row(), 3);
+        QVERIFY(!w->nahled->hasPicture());
+    }
+    QTest::mouseClick(cells, Qt::LeftButton, {}, besideRow2);
+    QCOMPARE(w->vypis_row(), 3);
     QVERIFY(!w->nahled->hasPicture());
+
+    // A double click there opens the current row, as one on a cell does.
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, onHeading);
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, belowTheRows);
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, besideRow2);
+    QCOMPARE(opened, (QStringList{path3, path3, path3}));
+    QCOMPARE(w->vypis_row(), 3);
+
+    // ...and only a row that a double click on it would open.
+    opened.clear();
+    w->set_vypis_row(4);
+    QCOMPARE(w->vypis_cell(4, 1), QString("Nelze stáhnout"));
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, onHeading);
+    QTest::mouseDClick(cells, Qt::LeftButton, {}, belowTheRows);
+    QVERIFY(opened.isEmpty());
 }
 
 void TestListingActions::copyPutsThePreviewOnTheClipboard()

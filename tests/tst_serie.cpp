@@ -25,6 +25,10 @@ private slots:
     void cislo_s_mezerami();
     void procenta_data();
     void procenta();
+    void serie_kdekoli_data();
+    void serie_kdekoli();
+    void ocistena_adresa_data();
+    void ocistena_adresa();
 };
 
 void TestSerie::cislo_pred_priponou_data()
@@ -215,6 +219,79 @@ void TestSerie::procenta()
     QFETCH(qint64, total);
     QTEST(procenta_orezana(readed, total), "orezana");
     QTEST(procenta_zaokrouhlena(readed, total), "zaokrouhlena");
+}
+
+void TestSerie::serie_kdekoli_data()
+{
+    QTest::addColumn<QString>("prvni");
+    QTest::addColumn<QString>("posledni");
+    // The addresses of the first, the second and the last serial number; empty when no series.
+    QTest::addColumn<QStringList>("adresy");
+    QTest::addColumn<QString>("pripona");
+
+    QTest::newRow("folder per image") << "http://x.cz/g/001/full.jpg" << "http://x.cz/g/120/full.jpg"
+        << QStringList{"http://x.cz/g/001/full.jpg", "http://x.cz/g/002/full.jpg", "http://x.cz/g/120/full.jpg"}
+        << ".jpg";
+    QTest::newRow("query parameter") << "http://x.cz/photo.jpg?page=001" << "http://x.cz/photo.jpg?page=120"
+        << QStringList{"http://x.cz/photo.jpg?page=001", "http://x.cz/photo.jpg?page=002",
+                       "http://x.cz/photo.jpg?page=120"}
+        << ".jpg";
+    QTest::newRow("number followed by text, widths differ")
+        << "http://x.cz/a/img7-large.jpg" << "http://x.cz/a/img12-large.jpg"
+        << QStringList{"http://x.cz/a/img7-large.jpg", "http://x.cz/a/img8-large.jpg", "http://x.cz/a/img12-large.jpg"}
+        << ".jpg";
+    QTest::newRow("no extension") << "http://x.cz/image/5" << "http://x.cz/image/9"
+        << QStringList{"http://x.cz/image/5", "http://x.cz/image/6", "http://x.cz/image/9"} << "";
+    QTest::newRow("only inner digits differ") << "http://x.cz/p/120/a.png" << "http://x.cz/p/130/a.png"
+        << QStringList{"http://x.cz/p/120/a.png", "http://x.cz/p/121/a.png", "http://x.cz/p/130/a.png"} << ".png";
+    QTest::newRow("longer number shares its digits") << "http://x.cz/a10b.gif" << "http://x.cz/a100b.gif"
+        << QStringList{"http://x.cz/a10b.gif", "http://x.cz/a11b.gif", "http://x.cz/a100b.gif"} << ".gif";
+    QTest::newRow("fragment is no extension") << "http://x.cz/v/3.webp#a.b" << "http://x.cz/v/7.webp#a.b"
+        << QStringList{"http://x.cz/v/3.webp#a.b", "http://x.cz/v/4.webp#a.b", "http://x.cz/v/7.webp#a.b"} << ".webp";
+    QTest::newRow("no scheme") << "x.cz/a/5" << "x.cz/a/9"
+        << QStringList{"x.cz/a/5", "x.cz/a/6", "x.cz/a/9"} << "";
+    QTest::newRow("largest 32-bit number") << "http://x.cz/1/a.jpg" << "http://x.cz/2147483647/a.jpg"
+        << QStringList{"http://x.cz/1/a.jpg", "http://x.cz/2/a.jpg", "http://x.cz/2147483647/a.jpg"} << ".jpg";
+
+    QTest::newRow("host only") << "http://img1.x.cz/a.jpg" << "http://img2.x.cz/a.jpg" << QStringList{} << "";
+    QTest::newRow("host only, no scheme") << "img1.x.cz/a.jpg" << "img2.x.cz/a.jpg" << QStringList{} << "";
+    QTest::newRow("port") << "http://x.cz:8081/a.jpg" << "http://x.cz:8089/a.jpg" << QStringList{} << "";
+    QTest::newRow("two runs") << "http://x.cz/1/a1.jpg" << "http://x.cz/2/a2.jpg" << QStringList{} << "";
+    QTest::newRow("letters differ") << "http://x.cz/a1.jpg" << "http://x.cz/b1.jpg" << QStringList{} << "";
+    QTest::newRow("digits and text differ") << "http://x.cz/img7-large.jpg" << "http://x.cz/img8-small.jpg"
+        << QStringList{} << "";
+    QTest::newRow("number on one side only") << "http://x.cz/a.jpg" << "http://x.cz/a5.jpg" << QStringList{} << "";
+    QTest::newRow("past 32 bits") << "http://x.cz/1/a.jpg" << "http://x.cz/2147483648/a.jpg" << QStringList{} << "";
+    QTest::newRow("same address") << "http://x.cz/5/a.jpg" << "http://x.cz/5/a.jpg" << QStringList{} << "";
+}
+
+void TestSerie::serie_kdekoli()
+{
+    QFETCH(QString, prvni);
+    QFETCH(QString, posledni);
+    QFETCH(QStringList, adresy);
+    const auto s = ::serie_kdekoli(prvni, posledni);
+    QCOMPARE(s.has_value(), !adresy.isEmpty());
+    if (!s)
+        return;
+    QCOMPARE((QStringList{adresa_kdekoli(*s, s->prvni), adresa_kdekoli(*s, s->prvni + 1), adresa_kdekoli(*s, s->posledni)}),
+             adresy);
+    QTEST(s->pripona, "pripona");
+}
+
+void TestSerie::ocistena_adresa_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("adresa");
+    QTest::newRow("trailing space") << "http://x.cz/a1.jpg " << "http://x.cz/a1.jpg";
+    QTest::newRow("leading tab, pasted newline") << "\thttp://x.cz/a1.jpg\r\n" << "http://x.cz/a1.jpg";
+    QTest::newRow("inner space kept") << " http://x.cz/my pics/a1.jpg" << "http://x.cz/my pics/a1.jpg";
+}
+
+void TestSerie::ocistena_adresa()
+{
+    QFETCH(QString, typed);
+    QTEST(::ocistena_adresa(typed), "adresa");
 }
 
 QTEST_APPLESS_MAIN(TestSerie)

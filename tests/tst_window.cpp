@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/message_box.h"
+#include "app/nastaveni_dialog.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 #include "app/preview_load.h"
@@ -10,15 +11,20 @@
 #include "fixtures.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +32,7 @@
 #include <QtTest>
 
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 
 class TestWindow : public QObject {
@@ -42,10 +49,12 @@ private slots:
     void pastedText_data();
     void pastedText();
     void arrowsAndDigitStayInStep();
+    void tabLeavesTheDigitFields();
     void addressesParseAsTheyAreEdited();
     void folderChooser();
     void menuBoxes();
     void realBoxKeepsTheInstructionsLines();
+    void settingsDialog();
     void errorBoxAddsFullStop_data();
     void errorBoxAddsFullStop();
     void previewLoad_data();
@@ -53,13 +62,19 @@ private slots:
     void largePhotoIsDecodedReduced();
 
 private:
+    // Opens the settings through the menu and hands the modal dialog to act,
+    // which closes it.
+    void withSettingsDialog(const std::function<void(NastaveniDialog&)>& act);
+
     std::unique_ptr<TForm1> w;
     QList<MessageBoxCall> boxes;
     QTemporaryDir dir;
+    QTemporaryDir config;
 };
 
 void TestWindow::initTestCase()
 {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     curl_global_init(CURL_GLOBAL_DEFAULT);
     message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
 }
@@ -211,6 +226,27 @@ void TestWindow::arrowsAndDigitStayInStep()
     QCOMPARE(w->delka_cisla->text(), QString("1"));
 }
 
+void TestWindow::tabLeavesTheDigitFields()
+{
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    struct Step {
+        QLineEdit* from;
+        Qt::Key key;
+        QWidget* to;
+    };
+    for (const Step& step : {Step{w->delka_cisla, Qt::Key_Tab, w->pocitat_obrazky_od},
+                             Step{w->pocitat_obrazky_od, Qt::Key_Tab, w->stahnout_obrazky},
+                             Step{w->pocitat_obrazky_od, Qt::Key_Backtab, w->delka_cisla},
+                             Step{w->delka_cisla, Qt::Key_Backtab, w->nazev_souboru}}) {
+        step.from->setFocus();
+        const QString before = step.from->text();
+        QTest::keyClick(step.from, step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), step.to);
+        QCOMPARE(step.from->text(), before);
+    }
+}
+
 void TestWindow::addressesParseAsTheyAreEdited()
 {
     QTest::keyClicks(w->adresa1, "http://x/a05.jpg");
@@ -288,6 +324,75 @@ void TestWindow::realBoxKeepsTheInstructionsLines()
     QCOMPARE(caption, QString("Návod"));
     QCOMPARE(shown.split('\n').size(), 10);
     QVERIFY(!wraps);
+}
+
+void TestWindow::withSettingsDialog(const std::function<void(NastaveniDialog&)>& act)
+{
+    bool found = false;
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<NastaveniDialog*>(QApplication::activeModalWidget());
+        found = d != nullptr;
+        if (d)
+            act(*d);
+        else if (QWidget* other = QApplication::activeModalWidget())
+            other->close();
+    });
+    w->Nastaveni1->trigger();
+    QVERIFY(found);
+}
+
+void TestWindow::settingsDialog()
+{
+    QMenu* program = w->findChild<QMenu*>("Program1");
+    QStringList items;
+    for (QAction* a : program->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(items, (QStringList{"Nastavení…", "-", "Ukončit"}));
+
+    QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
+
+    // Opened with the defaults; every text whole; the custom text only with its choice.
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.windowTitle(), QString("Nastavení"));
+        QCOMPARE(d.parentWidget(), w.get());
+        QCOMPARE(d.nastaveni(), Nastaveni{});
+        for (QWidget* part : d.findChildren<QWidget*>()) {
+            if (part->isVisible() && (qobject_cast<QLabel*>(part) || qobject_cast<QAbstractButton*>(part)
+                                      || qobject_cast<QComboBox*>(part)))
+                QVERIFY2(part->width() >= part->sizeHint().width(), qPrintable(part->objectName()));
+        }
+        QCOMPARE(d.ok->text(), QString("OK"));
+        QCOMPARE(d.zrusit->text(), QString("Zrušit"));
+        QCOMPARE(d.soucasne->maximum(), 8);
+        QCOMPARE(d.opakovani->maximum(), 10);
+        QVERIFY(!d.referer_text->isEnabled());
+        d.referer->setCurrentIndex(2);
+        QCOMPARE(d.referer->currentText(), QString("vlastní text:"));
+        QVERIFY(d.referer_text->isEnabled());
+        d.referer_text->setText("http://galerie.cz/");
+        d.soucasne->setValue(4);
+        d.pri_chybe->setCurrentIndex(1);
+        d.preskocit_existujici->setChecked(true);
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+    });
+    Nastaveni saved;
+    saved.parallel = 4;
+    saved.on_error = Nastaveni::PriChybe::Preskocit;
+    saved.referer = Nastaveni::Referer::Vlastni;
+    saved.referer_text = "http://galerie.cz/";
+    saved.skip_existing = true;
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
+
+    // Opened again it shows what was saved; Zrušit keeps it.
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.nastaveni(), saved);
+        d.soucasne->setValue(7);
+        d.referer->setCurrentIndex(0);
+        QVERIFY(!d.referer_text->isEnabled());
+        QTest::mouseClick(d.zrusit, Qt::LeftButton);
+    });
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
+    QVERIFY(boxes.isEmpty());
 }
 
 void TestWindow::errorBoxAddsFullStop_data()
