@@ -19,6 +19,9 @@
 #include <QtTest>
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 
 Q_DECLARE_METATYPE(Reply)
@@ -53,6 +56,9 @@ private slots:
     void parallelFailureCancelsTheOthers();
     void skipPastAGap();
     void startAfterStopThatFailsValidation();
+    void staleTemporaryFilesGoWhenAJobStarts();
+    void longNames_data();
+    void longNames();
     void pngSeriesIsPreviewed();
     void folderIsCreatedWhenMissing();
     void folderThatCannotBeCreated();
@@ -429,6 +435,51 @@ void TestJobE2E::startAfterStopThatFailsValidation()
     QCOMPARE(w->vypis_cell(1, 0), QString());
     QCOMPARE(w->vypis_cell(1, 1), QString());
     QVERIFY(!QFile::exists(dir->filePath("x1.jpg")));
+}
+
+void TestJobE2E::staleTemporaryFilesGoWhenAJobStarts()
+{
+    // Left by programs that were killed: the one a live process still writes stays.
+    const QString stale = dir->filePath(".pixlovec-abcd1234.part");
+    const QString live = dir->filePath(".pixlovec-live0001.part");
+    const QStringList users = {"x.part", "notes.pixlovec-abcd1234.part", ".pixlovec-abc.part", "img.jpg.abcd1234.part"};
+    write_file(stale, "half an image");
+    write_file(live, "being written");
+    for (const QString& name : users)
+        write_file(dir->filePath(name), "mine");
+    const int fd = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    serveSeries("/t/i", 1, 2, 1);
+    type(server->url("/t/i1.jpg"), server->url("/t/i2.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    ::close(fd);
+    QCOMPARE(texts(), QStringList{kDone});
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(live));
+    for (const QString& name : users)
+        QVERIFY2(QFile::exists(dir->filePath(name)), qPrintable(name));
+}
+
+void TestJobE2E::longNames_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("255 bytes") << QString(248, 'n');                                    // + "001.jpg"
+    QTest::newRow("Czech letters, 251 bytes") << QString(122, QChar(0x010D)) + "x";   // č is two bytes
+}
+
+void TestJobE2E::longNames()
+{
+    QFETCH(QString, base);
+    serveSeries("/l/i", 1, 2, 1);
+    type(server->url("/l/i1.jpg"), server->url("/l/i2.jpg"), base, 3);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    const QString name = base + "002.jpg";
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    QCOMPARE(read_file(dir->filePath(name)), served["/l/i2.jpg"]);
 }
 
 void TestJobE2E::pngSeriesIsPreviewed()
