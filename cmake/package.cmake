@@ -3,17 +3,17 @@
 # `cpack` installs without building everything first: the package holds only
 # the program, which the package command builds itself.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pixlovec RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pixlovec)
 set(CPACK_PACKAGE_VENDOR "The Pixlovec developers")
 set(CPACK_PACKAGE_CONTACT "The Pixlovec developers <maintainers@pixlovec.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download a numbered series of images from the web")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Pixlovec fetches every image of a numbered series (img001.jpg ... img120.jpg)\n"
-  "in turn and saves it under a name with a counter, showing the progress, a\n"
-  "listing of the saved images and a preview. The window is in Czech.")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Pixlovec fetches every image of a numbered series (img001.jpg ... img120.jpg)
+in turn and saves it under a name with a counter, showing the progress, a
+listing of the saved images and a preview. The window is in Czech.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
