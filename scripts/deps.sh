@@ -34,7 +34,7 @@ pixlovec_install() {
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
-      echo "Missing Debian packages; as root run: apt-get install --no-install-recommends ${missing[*]}" >&2
+      echo "Missing Debian packages; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
       exit 1
     fi
     sudo=(sudo)
