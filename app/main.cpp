@@ -1,4 +1,6 @@
+#include "app/command_line.h"
 #include "app/pixlovec_f.h"
+#include "app/unix_signals.h"
 
 #include "net/http_get_thread.h"
 
@@ -11,11 +13,17 @@
 
 int main(int argc, char* argv[])
 {
+    // Needs no display.
+    if (auto answer = command_line::informational(argc, argv))
+        return command_line::print(*answer);
     // Before any thread exists.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int rc = 0;
     {
         QApplication app(argc, argv);
+        if (auto answer = command_line::leftover(QCoreApplication::arguments()))
+            return command_line::print(*answer);
+        unix_signals::quit_on_termination();
         QApplication::setApplicationName(QStringLiteral("Pixlovec"));
         QApplication::setApplicationVersion(QStringLiteral(PIXLOVEC_VERSION));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pixlovec")));

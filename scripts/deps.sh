@@ -1,30 +1,56 @@
 # Installs, with apt-get, whatever of the build's Debian packages is missing.
 # Sourced by the other scripts.
 
+# Everything is installed without recommends, so each package the build or the
+# program needs is named here, even when another one only recommends it.
 pixlovec_packages=(
+  # the build
   cmake g++ make pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev libqt6svg6
+  qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libssl-dev
   libemf2svg-dev libwmf-dev
-  fonts-liberation fonts-dejavu-core ca-certificates
+  libexpat1-dev           # libwmf.pc links -lexpat; libwmf-dev does not pull it in
+  # the program at run time
+  qt6-qpa-plugins         # the window's platform plugins (libqt6gui6 only recommends them)
+  qt6-image-formats-plugins libqt6svg6
+  fonts-liberation fonts-dejavu-core
+  fonts-urw-base35        # libwmf draws a metafile's text with these (libwmf only recommends them)
+  ca-certificates         # https is verified against them
+  xdg-utils               # "open in the viewer" runs xdg-open
 )
 
-pixlovec_install() {
-  local missing=()
+# Packages of `$@` that are not installed.
+pixlovec_missing() {
+  local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
 }
 
+pixlovec_install() {
+  local missing
+  mapfile -t missing < <(pixlovec_missing "$@")
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing Debian packages; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  # Waits for another apt-get instead of failing on its lock.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+    install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The run, test and package commands share one build folder configured the
+# same way, so switching between them builds only what is new. `$1` is the
+# target to build ("all" for everything).
 pixlovec_build() {
   pixlovec_install "${pixlovec_packages[@]}"
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build build -j"$(nproc)"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+  cmake --build build -j"$(nproc)" --target "$1"
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test; exits non-zero when one fails.
+# Builds the program and its tests and runs every test; exits non-zero when one fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-pixlovec_build -DBUILD_TESTING=ON
+pixlovec_build all
 cd build
 ctest --output-on-failure
