@@ -24,6 +24,7 @@
 #include <getopt.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/prctl.h>
 #include <thread>
@@ -57,6 +58,13 @@ timespec to_timespec(Clock::duration d)
 
 void forward(Direction& d, Clock::duration delay)
 {
+    // The link is not one of the programs measured: it should keep its
+    // delay however busy the machine is with them (or with anything else).
+    // Real-time priority where allowed; the thread sleeps in ppoll between
+    // packets, so it takes no more than the traffic asks for.
+    const sched_param realtime {10};
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) != 0)
+        std::fprintf(stderr, "delay line %s: no real-time priority, the delay may stretch under load\n", d.name);
     // The default 50 µs of timer slack would add jitter to every packet.
     ::prctl(PR_SET_TIMERSLACK, 1UL);
     unsigned char buffer[65536];
