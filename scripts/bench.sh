@@ -51,8 +51,19 @@ tls_nginx_pid=""
 delay_pid=""
 ns_c=pixlovec-bench-c-$$
 ns_s=pixlovec-bench-s-$$
+run_pid=""
 cleanup() {
   set +e
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  # Whatever this script started in its namespaces: a run in progress, nginx,
+  # the delay line.
+  local ns pid
+  for ns in "$ns_c" "$ns_s"; do
+    [ -e "/run/netns/$ns" ] || continue
+    for pid in $(ip netns pids "$ns"); do
+      [ "$pid" = "$delay_pid" ] || kill "$pid" 2>/dev/null
+    done
+  done
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
   [ -n "$tls_nginx_pid" ] && kill "$tls_nginx_pid" 2>/dev/null
   if [ -n "$delay_pid" ]; then
@@ -269,15 +280,19 @@ run_case() {
     for entry in "$@"; do
       IFS='|' read -r label ref cmd <<<"$entry"
       [ -n "$SERVER_LOG" ] && log_begin
-      local row n=${label#ours}
+      local n=${label#ours}
       n=${n#-}
-      # Assigned on its own line, so that a failed run stops the script.
+      # In the background and waited for, so that an interrupt is taken at
+      # once, not after a run of half a minute; a failed run stops the script.
       if [[ $label == ours* ]]; then
-        row=$(eval "ours ${n:-1} $cmd")
+        eval "ours ${n:-1} $cmd" > "$work/row" &
       else
-        row=$(eval "timed $cmd")
+        eval "timed $cmd" > "$work/row" &
       fi
-      record "$name/$label" "$row"
+      run_pid=$!
+      wait "$run_pid"
+      run_pid=""
+      record "$name/$label" "$(cat "$work/row")"
       [ -n "$SERVER_LOG" ] && server_view[$name/$label]+="$(log_end)"$'\n'
     done
   done
