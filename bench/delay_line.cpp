@@ -44,6 +44,7 @@ struct Direction {
     unsigned long long dropped = 0;
     unsigned long long writeErrors = 0;
     std::size_t deepest = 0;
+    bool failed = false;
 
     Direction(const char* n, int from, int to, std::size_t capacity) : name(n), in(from), out(to), queue(capacity) {}
 };
@@ -76,11 +77,19 @@ void forward(Direction& d, Clock::duration delay)
             wait = std::max(Clock::duration::zero(), std::min(idle, d.queue.frontDue() - Clock::now()));
         pollfd p {d.in, POLLIN, 0};
         const timespec ts = to_timespec(wait);
-        if (::ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & POLLIN)) {
+        if (::ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            // The device is gone: at real-time priority, polling it again
+            // at once would take a whole core.
+            d.failed = true;
+            break;
+        }
+        if (p.revents & POLLIN) {
             // A bounded batch, so that due packets are not held back by a
             // steady stream of new ones.
             for (int i = 0; i < 64; ++i) {
                 const ssize_t n = ::read(d.in, buffer, sizeof buffer);
+                if (n < 0 && errno != EAGAIN)
+                    d.failed = true;
                 if (n <= 0)
                     break;
                 if (!d.queue.push(Clock::now() + delay, buffer, static_cast<std::size_t>(n)))
@@ -98,7 +107,11 @@ void forward(Direction& d, Clock::duration delay)
             }
             d.queue.pop();
         }
+        if (d.failed)
+            break;
     }
+    if (d.failed)
+        stopping = true;
 }
 
 int usage(const char* self)
@@ -155,20 +168,23 @@ int main(int argc, char* argv[])
     std::thread a(forward, std::ref(out), delay);
     std::thread b(forward, std::ref(back), delay);
 
-    const timespec limit {static_cast<time_t>(seconds), 0};
-    int sig = 0;
-    while ((sig = ::sigtimedwait(&stopSignals, nullptr, &limit)) < 0 && errno == EINTR) {
-    }
+    // A signal, the run time, or a direction whose device went away.
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    const timespec tick {0, 100'000'000};
+    int sig = -1;
+    while (sig < 0 && !stopping && Clock::now() < end)
+        sig = ::sigtimedwait(&stopSignals, nullptr, &tick);
+    const bool deviceLost = stopping;
     stopping = true;
     a.join();
     b.join();
 
-    std::fprintf(stderr, "delay line: %s after %s\n", sig > 0 ? "stopped" : "time limit reached",
-                 sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "its run time");
+    std::fprintf(stderr, "delay line: stopped by %s\n",
+                 sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : deviceLost ? "a tun device gone" : "its run time");
     for (const Direction* d : {&out, &back})
         std::fprintf(stderr, "delay line %s: %llu packets, %llu bytes, %llu dropped at a full queue, deepest %zu, %llu write errors\n",
                      d->name, d->packets, d->bytes, d->dropped, d->deepest, d->writeErrors);
     ::close(here);
     ::close(peer);
-    return 0;
+    return deviceLost ? 1 : 0;
 }
