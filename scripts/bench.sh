@@ -231,7 +231,8 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   local line
   line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
-  [[ $line == *parallel=$parallel\ * ]] || { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
+  [[ $line != *images=* || $line == *parallel=$parallel\ * ]] ||
+    { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
   local secs peak idle stall
   secs=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")
   peak=$(sed -E 's/.*peak_kb=([0-9]+).*/\1/' <<<"$line")
