@@ -199,6 +199,8 @@ NGINX
   # connection: the difference of two sizes, so set-up and slow start cancel.
   rtt_ms=$("${in_client[@]}" ping -c 20 -i 0.05 -q "$server_ip" | sed -nE 's|.*= [0-9.]+/([0-9.]+)/.*|\1|p')
   [ -n "$rtt_ms" ] || { echo "bench: no ping through the delay line" >&2; exit 1; }
+  awk -v r="$rtt_ms" 'BEGIN { exit !(r < 19.5 || r > 23) }' &&
+    echo "bench: the round trip is $rtt_ms ms, not about 20 ms: the figures below are off" >&2
   fetch_secs() {
     "${in_client[@]}" curl -s -w '%{time_total}\n' -o /dev/null "http://$server_ip/link/$1" \
       -o /dev/null "http://$server_ip/link/$1" | tail -1
