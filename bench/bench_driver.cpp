@@ -1,6 +1,10 @@
 // Drives the real window through one job, as a user would, and reports its
 // time, peak memory and the main thread's worst stall. Used by bench.sh.
 // PIXLOVEC_BENCH_HOLD_MS keeps the finished window up, for a screenshot.
+// PIXLOVEC_BENCH_CAFILE names a certificate file to trust, for the https cases
+// with the bench's own server certificate. The number of transfers at once is
+// the user's setting, read from the usual configuration place
+// ($XDG_CONFIG_HOME/Pixlovec/Pixlovec.conf); the report names the value seen.
 //
 //   pixlovec_bench_driver job FIRST LAST FOLDER BASE WIDTH FROM
 //   pixlovec_bench_driver preview FILE
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +53,9 @@ int job(QStringList args)
 {
     TForm1 w;
     w.show();
+    // The window hands HTTPGet1's settings on to any other fetcher it uses.
+    if (const QString ca = qEnvironmentVariable("PIXLOVEC_BENCH_CAFILE"); !ca.isEmpty())
+        w.HTTPGet1->CAFile = ca;
     QString finalBox;
     // The first box ends the job; a preview error may follow it.
     message_box::setHook([&](const MessageBoxCall& c) {
@@ -96,9 +104,10 @@ int job(QStringList args)
     }
     const qint64 images = w.stav_stahovani().radek;
     const qint64 bytes = w.stav_stahovani().celkem_bajtu;
-    std::printf("seconds=%.6f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f result=%s\n", seconds,
-                static_cast<long long>(images), static_cast<long long>(bytes), idleKb, status_kb("VmHWM:"),
-                worstLate / 1e6, finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
+    const QString parallel = QSettings().value(QStringLiteral("parallel"), QStringLiteral("unset")).toString();
+    std::printf("seconds=%.6f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f parallel=%s result=%s\n",
+                seconds, static_cast<long long>(images), static_cast<long long>(bytes), idleKb, status_kb("VmHWM:"),
+                worstLate / 1e6, qPrintable(parallel), finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
     return finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? 0 : 1;
 }
 
@@ -161,6 +170,9 @@ int main(int argc, char* argv[])
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);
+    // As the program names itself, so that the window finds the user's settings.
+    QApplication::setOrganizationName(QStringLiteral("Pixlovec"));
+    QApplication::setApplicationName(QStringLiteral("Pixlovec"));
     QStringList args = app.arguments().mid(1);
     int rc = 2;
     if (args.value(0) == "job" && args.size() == 7)

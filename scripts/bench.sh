@@ -1,55 +1,105 @@
 #!/usr/bin/env bash
-# Benchmarks real jobs of the program against curl and wget on a local nginx.
+# Benchmarks real jobs of the program against curl, wget and aria2c on nginx.
 # Prints one table: median time, min-max, ours/peer as a speed ratio (above 1:
-# ours is faster), peak memory.
-#   RUNS=5 bash scripts/bench.sh [case ...]     cases: s k m b p (default all)
+# ours is faster), peak memory; for the cases behind a delayed link also the
+# connections each job used, its full TLS handshakes and the protocol.
+#
+#   RUNS=5 DELAYED_RUNS=3 bash scripts/bench.sh [case ...]   (default: all)
+#
+# On loopback (nginx on 127.0.0.1, plain http):
+#   s  1000 images of 20 KiB       k  10 000 images of 1 KiB
+#   m  100 images of 2 MiB         b  one file of 512 MiB
+#   p  preview of a 6000×4000 photo
+# Behind a 20 ms round trip (https, nginx in a network namespace of its own):
+#   h  200 images of 100 KiB       H  50 images of 2 MiB
+# The delayed cases need root: they create two network namespaces joined by
+# bench/delay_line.cpp (198.18.0.1 client, 198.18.0.2 server) and remove them
+# at the end, also on error or interrupt. Nothing in the machine's own network
+# namespace changes and no packet leaves the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-pixlovec_install nginx-light curl wget libjpeg-turbo-progs imagemagick time
+pixlovec_install nginx-light curl wget aria2 openssl iproute2 iputils-ping util-linux \
+  libjpeg-turbo-progs imagemagick time
 pixlovec_install "${pixlovec_packages[@]}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
 
 RUNS=${RUNS:-5}
+DELAYED_RUNS=${DELAYED_RUNS:-$RUNS}
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p)
+[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
+DELAY_LINE=$PWD/build-bench/bench/pixlovec_delay_line
 export QT_QPA_PLATFORM=offscreen
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy
+
+want() { [[ " ${CASES[*]} " == *" $1 "* ]]; }
+# Median, min and max of one number a line.
+median() { sort -g | awk '{a[NR]=$1} END {n=NR; printf "%s %s %s", (n%2)?a[(n+1)/2]:(a[n/2]+a[n/2+1])/2, a[1], a[n]}'; }
+delayed=false
+{ want h || want H; } && delayed=true
+if $delayed && [ "$(id -u)" -ne 0 ]; then
+  echo "bench: the cases h and H create network namespaces and need root" >&2
+  exit 1
+fi
 
 work=$(mktemp -d /tmp/pixlovec-bench.XXXXXX)
 chmod 755 "$work"
 nginx_pid=""
+tls_nginx_pid=""
+delay_pid=""
+ns_c=pixlovec-bench-c-$$
+ns_s=pixlovec-bench-s-$$
+run_pid=""
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  set +e
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  # Whatever this script started in its namespaces: a run in progress, nginx,
+  # the delay line.
+  local ns pid
+  for ns in "$ns_c" "$ns_s"; do
+    [ -e "/run/netns/$ns" ] || continue
+    for pid in $(ip netns pids "$ns"); do
+      [ "$pid" = "$delay_pid" ] || kill "$pid" 2>/dev/null
+    done
+  done
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
+  [ -n "$tls_nginx_pid" ] && kill "$tls_nginx_pid" 2>/dev/null
+  if [ -n "$delay_pid" ]; then
+    kill -TERM "$delay_pid" 2>/dev/null
+    wait "$delay_pid" 2>/dev/null
+  fi
+  # A namespace lives on while a process is in it: the ones above are gone.
+  [ -e "/run/netns/$ns_c" ] && ip netns del "$ns_c"
+  [ -e "/run/netns/$ns_s" ] && ip netns del "$ns_s"
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 # --- data ---------------------------------------------------------------
 www=$work/www
-mkdir -p "$www"/{s,k,m,b} "$work/tmp" "$work/out"
-want() { [[ " ${CASES[*]} " == *" $1 "* ]]; }
+mkdir -p "$www"/{s,k,m,b,h,H,link} "$work/tmp" "$work/out"
 want s && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
 want k && (cd "$www/k" && head -c $((10000 * 1024)) /dev/urandom | split -b 1024 -d -a 5 --additional-suffix=.jpg - img)
 want m && (cd "$www/m" && head -c $((100 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 want b && head -c $((512 * 1048576)) /dev/urandom > "$www/b/big1.bin"
+want h && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
+want H && (cd "$www/H" && head -c $((50 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
+if $delayed; then
+  head -c $((16 * 1048576)) /dev/urandom > "$www/link/16M.bin"
+  head -c $((128 * 1048576)) /dev/urandom > "$www/link/128M.bin"
+fi
 if want p; then
   convert -size 6000x4000 gradient:skyblue-darkgreen -attenuate 0.4 +noise Gaussian -quality 90 "$work/photo.jpg"
 fi
 chmod -R a+rX "$www"
 
-# --- server -------------------------------------------------------------
-port=18080
-while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
-cat > "$work/nginx.conf" <<NGINX
-worker_processes 1;
-error_log $work/nginx-error.log;
-pid $work/nginx.pid;
-events { worker_connections 1024; }
-http {
-  access_log off;
+# --- server on loopback -------------------------------------------------
+nginx_common() {   # the parts both servers share
+  cat <<NGINX
   sendfile on;
   tcp_nopush on;
   keepalive_requests 1000000;
@@ -60,30 +110,131 @@ http {
   scgi_temp_path $work/tmp;
   types { }
   default_type application/octet-stream;
+NGINX
+}
+start_nginx() {    # config, pid file, then the command prefix to run it with
+  local conf=$1 pidfile=$2; shift 2
+  "$@" nginx -c "$conf" -p "$work"
+  for _ in $(seq 50); do [ -s "$pidfile" ] && break; sleep 0.1; done
+  cat "$pidfile"
+}
+
+port=18080
+while (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; do port=$((port + 1)); done
+cat > "$work/nginx.conf" <<NGINX
+worker_processes 1;
+error_log $work/nginx-error.log;
+pid $work/nginx.pid;
+events { worker_connections 1024; }
+http {
+  access_log off;
+$(nginx_common)
   server { listen 127.0.0.1:$port; root $www; }
 }
 NGINX
-nginx -c "$work/nginx.conf" -p "$work"
-for _ in $(seq 50); do [ -s "$work/nginx.pid" ] && break; sleep 0.1; done
-nginx_pid=$(cat "$work/nginx.pid")
+nginx_pid=$(start_nginx "$work/nginx.conf" "$work/nginx.pid")
 base=http://127.0.0.1:$port
 
+# --- the delayed link and its server --------------------------------------
+client_ip=198.18.0.1
+server_ip=198.18.0.2
+in_client=(nsenter "--net=/run/netns/$ns_c")
+in_server=(nsenter "--net=/run/netns/$ns_s")
+must() {   # runs a set-up step; on failure names it and its error, and stops
+  if ! "$@" 2>"$work/step.err"; then
+    echo "bench: failed: $* — $(cat "$work/step.err")" >&2
+    exit 1
+  fi
+}
+rtt_ms=""
+link_mibs=""
+if $delayed; then
+  must ip netns add "$ns_c"
+  must ip netns add "$ns_s"
+  # 10 ms each way; a bound on its queue and on its life should this script
+  # be killed without its cleanup.
+  "${in_client[@]}" "$DELAY_LINE" --delay-ms 10 --max-queue 8192 --seconds 10800 \
+    pxb0 "/run/netns/$ns_s" pxb0 2>"$work/delay-line.log" &
+  delay_pid=$!
+  for _ in $(seq 50); do ip -n "$ns_s" link show pxb0 >/dev/null 2>&1 && break; sleep 0.1; done
+  if ! ip -n "$ns_s" link show pxb0 >/dev/null 2>&1; then
+    echo "bench: the delay line did not start: $(cat "$work/delay-line.log")" >&2
+    exit 1
+  fi
+  for side in "$ns_c $client_ip $server_ip" "$ns_s $server_ip $client_ip"; do
+    read -r ns here there <<<"$side"
+    must ip -n "$ns" link set lo up
+    must ip -n "$ns" link set pxb0 mtu 1500 txqueuelen 1000 addrgenmode none
+    must ip -n "$ns" addr add "$here" peer "$there" dev pxb0
+    must ip -n "$ns" link set pxb0 up
+  done
+
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+    -subj "/CN=$server_ip" -addext "subjectAltName=IP:$server_ip" \
+    -keyout "$work/bench.key" -out "$work/bench.crt" 2>/dev/null
+  cat > "$work/nginx-tls.conf" <<NGINX
+worker_processes 1;
+error_log $work/nginx-tls-error.log;
+pid $work/nginx-tls.pid;
+events { worker_connections 1024; }
+http {
+  log_format bench '\$connection \$ssl_session_reused \$server_protocol \$status \$request_uri';
+  access_log $work/access.log bench;
+$(nginx_common)
+  keepalive_timeout 75s;
+  ssl_certificate $work/bench.crt;
+  ssl_certificate_key $work/bench.key;
+  ssl_session_cache shared:bench:10m;
+  ssl_session_timeout 1h;
+  server {
+    listen $server_ip:443 ssl http2;
+    listen $server_ip:80;
+    root $www;
+  }
+}
+NGINX
+  tls_nginx_pid=$(start_nginx "$work/nginx-tls.conf" "$work/nginx-tls.pid" "${in_server[@]}")
+
+  # The round trip as ping sees it, and what the link carries on one kept
+  # connection: the difference of two sizes, so set-up and slow start cancel.
+  rtt_ms=$("${in_client[@]}" ping -c 20 -i 0.05 -q "$server_ip" | sed -nE 's|.*= [0-9.]+/([0-9.]+)/.*|\1|p')
+  [ -n "$rtt_ms" ] || { echo "bench: no ping through the delay line" >&2; exit 1; }
+  awk -v r="$rtt_ms" 'BEGIN { exit !(r < 19.5 || r > 23) }' &&
+    echo "bench: the round trip is $rtt_ms ms, not about 20 ms: the figures below are off" >&2
+  fetch_secs() {
+    "${in_client[@]}" curl -s -w '%{time_total}\n' -o /dev/null "http://$server_ip/link/$1" \
+      -o /dev/null "http://$server_ip/link/$1" | tail -1
+  }
+  for _ in 1 2 3; do
+    echo "$(fetch_secs 16M.bin) $(fetch_secs 128M.bin)"
+  done > "$work/link"
+  link_mibs=$(awk '{ print 112 / ($2 - $1) }' "$work/link" | median | awk '{ printf "%.0f", $1 }')
+fi
+
 # --- measuring ----------------------------------------------------------
-# Each run gets a fresh empty folder. Prints "seconds peak_kb".
+# Each run gets a fresh empty folder. Prints "seconds peak_kb ...".
 fresh() { rm -rf "$work/out"; mkdir -p "$work/out"; }
 timed() {   # a peer: wall time of the whole command, peak RSS from time(1)
   fresh
   local t0 t1
   t0=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+  "${RUN_IN[@]}" /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/peer.err" ||
+    { echo "peer failed: $* — $(tail -3 "$work/peer.err")" >&2; exit 1; }
   t1=$(date +%s%N)
   echo "$(awk -v n=$((t1 - t0)) 'BEGIN{printf "%.6f", n/1e9}') $(cat "$work/rss")"
 }
 ours() {    # the window's job, Start to the final box, as the driver reports it
+  local parallel=$1; shift
   fresh
+  # The user's setting for transfers at once, in a configuration of its own.
+  local conf=$work/config-$parallel
+  mkdir -p "$conf/Pixlovec"
+  printf '[General]\nparallel=%s\n' "$parallel" > "$conf/Pixlovec/Pixlovec.conf"
   local line
-  line=$("$DRIVER" "$@" 2>/dev/null)
+  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
+  [[ $line != *images=* || $line == *parallel=$parallel\ * ]] ||
+    { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
   local secs peak idle stall
   secs=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")
   peak=$(sed -E 's/.*peak_kb=([0-9]+).*/\1/' <<<"$line")
@@ -92,46 +243,90 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   echo "$secs $peak ${idle:-} ${stall:-}"
 }
 
+# The server's view of one job, from its access log: a request to /mark before
+# and after; nginx numbers every accepted connection, so the numbers between
+# the marks count connections even if they carried no request.
+mark() { "${in_client[@]}" curl -s -o /dev/null "http://$server_ip/mark"; }
+log_from=0
+log_begin() { log_from=$(stat -c %s "$work/access.log"); mark; }
+log_end() {   # prints "accepted used full protocols"
+  mark
+  tail -c +$((log_from + 1)) "$work/access.log" | awk '
+    $5 == "/mark" { m[++k] = $1; next }
+    { if (!($1 in used)) { used[$1] = 1; n++; if ($2 != "r") full++ }; proto[$3] = 1 }
+    END {
+      p = ""; for (x in proto) p = p (p == "" ? "" : ",") x
+      printf "%d %d %d %s", m[2] - m[1] - 1, n, full, (p == "" ? "-" : p) }'
+}
+
 declare -A results
+declare -A server_view
 record() { results[$1]+="$2"$'\n'; }
 
-median() { sort -g | awk '{a[NR]=$1} END {n=NR; printf "%s %s %s", (n%2)?a[(n+1)/2]:(a[n/2]+a[n/2+1])/2, a[1], a[n]}'; }
 stats() {   # median, min, max of column 1, then the median of column 2
   local in
   in=$(cat)
   echo "$(awk '{print $1}' <<<"$in" | median) $(awk '{print $2}' <<<"$in" | median | cut -d' ' -f1)"
 }
+spread() {  # one column of the server's view over the runs: "5" or "5–6"
+  awk -v c="$1" 'NF { v = $c; if (lo == "" || v < lo) lo = v; if (hi == "" || v > hi) hi = v }
+    END { print (lo == hi) ? lo : lo "–" hi }'
+}
 
-run_case() {   # name, count, unit bytes, then "label|command" pairs; the first is ours
-  local name=$1 count=$2 bytes=$3; shift 3
-  local i entry
-  for i in $(seq "$RUNS"); do
+# name, count, unit bytes, runs, then "label|reference|command" entries. A
+# label ours-N runs the window with N transfers at once ("ours" means 1); the
+# reference is the row the ratio compares with.
+run_case() {
+  local name=$1 count=$2 bytes=$3 runs=$4; shift 4
+  local i entry label ref cmd
+  for i in $(seq "$runs"); do
     for entry in "$@"; do
-      local label=${entry%%|*} cmd=${entry#*|}
-      if [ "$label" = ours ]; then
-        record "$name/$label" "$(eval "ours $cmd")"
+      IFS='|' read -r label ref cmd <<<"$entry"
+      [ -n "$SERVER_LOG" ] && log_begin
+      local n=${label#ours}
+      n=${n#-}
+      # In the background and waited for, so that an interrupt is taken at
+      # once, not after a run of half a minute; a failed run stops the script.
+      if [[ $label == ours* ]]; then
+        eval "ours ${n:-1} $cmd" > "$work/row" &
       else
-        record "$name/$label" "$(eval "timed $cmd")"
+        eval "timed $cmd" > "$work/row" &
       fi
+      run_pid=$!
+      wait "$run_pid"
+      run_pid=""
+      record "$name/$label" "$(cat "$work/row")"
+      [ -n "$SERVER_LOG" ] && server_view[$name/$label]+="$(log_end)"$'\n'
     done
   done
-  local ours_med
-  ours_med=$(printf '%s' "${results[$name/ours]}" | stats | cut -d' ' -f1)
   for entry in "$@"; do
-    local label=${entry%%|*}
+    IFS='|' read -r label ref cmd <<<"$entry"
+    local ref_med
+    ref_med=$(printf '%s' "${results[$name/$ref]}" | stats | cut -d' ' -f1)
     read -r med lo hi mem <<<"$(printf '%s' "${results[$name/$label]}" | stats)"
     local rate
     if [ "$name" = p ]; then
       rate=$(awk -v t="$med" 'BEGIN{printf "%.1f ms", t*1000}')
-    elif [ "$name" = m ]; then
+    elif [ "$name" = m ] || [ "$name" = H ]; then
       rate=$(awk -v t="$med" -v n="$count" -v b="$bytes" 'BEGIN{printf "%.0f images/s, %.0f MiB/s", n/t, n*b/t/1048576}')
     elif [ "$count" -gt 1 ]; then
       rate=$(awk -v t="$med" -v n="$count" 'BEGIN{printf "%.0f images/s", n/t}')
     else
       rate=$(awk -v t="$med" -v b="$bytes" 'BEGIN{printf "%.0f MiB/s", b/t/1048576}')
     fi
-    printf '| %s | %s | %s | %.3f s | %.3f–%.3f s | %s | %.1f MB |\n' "$name" "$label" "$rate" "$med" "$lo" "$hi" \
-      "$(awk -v o="$ours_med" -v p="$med" 'BEGIN{printf "%.2f", p/o}')" "$(awk -v k="$mem" 'BEGIN{print k/1024}')"
+    local conns="—" full="—" proto="—"
+    if [ -n "$SERVER_LOG" ]; then
+      local view=${server_view[$name/$label]}
+      conns=$(spread 1 <<<"$view")
+      local used
+      used=$(spread 2 <<<"$view")
+      [ "$used" = "$conns" ] || conns="$conns ($used with requests)"
+      full=$(spread 3 <<<"$view")
+      proto=$(awk 'NF { print $4 }' <<<"$view" | sort -u | paste -sd' ')
+    fi
+    printf '| %s | %s | %s | %.3f s | %.3f–%.3f s | %s | %.1f MB | %s | %s | %s |\n' "$name" "$label" "$rate" "$med" \
+      "$lo" "$hi" "$(awk -v o="$ref_med" -v p="$med" 'BEGIN{printf "%.2f", p/o}')" \
+      "$(awk -v k="$mem" 'BEGIN{print k/1024}')" "$conns" "$full" "$proto"
   done
   if [ "$name" = b ]; then
     printf '%s' "${results[b/ours]}" | awk '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
@@ -139,39 +334,95 @@ run_case() {   # name, count, unit bytes, then "label|command" pairs; the first 
   fi
 }
 
-echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each"
+echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each on loopback, $DELAYED_RUNS behind the delayed link; load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
+if $delayed; then
+  echo "Delayed link: ping round trip ${rtt_ms} ms (10 ms each way), one kept connection carries ${link_mibs} MiB/s."
+  echo "ours/peer compares with ours-1 for the one-at-a-time peers and with ours-5 for the parallel ones."
+fi
 echo
-echo "| case | program | rate | median | min–max | ours/peer | peak memory |"
-echo "|---|---|---|---|---|---|---|"
+echo "| case | program | rate | median | min–max | ours/peer | peak memory | connections | full TLS handshakes | protocol |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 o=$work/out
+RUN_IN=()
+CAFILE=""
+SERVER_LOG=""
 want s && for i in $(seq -w 0000 0999); do echo "$base/s/img$i.jpg"; done > "$work/s.list"
 if want s; then
-  run_case s 1000 0 \
-    "ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
-    "curl-http1.0|curl -s --http1.0 -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
-    "curl-keepalive|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
-    "wget|wget -q -P $o -i $work/s.list"
+  run_case s 1000 0 "$RUNS" \
+    "ours|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
+    "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
+    "curl-keepalive|ours|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
+    "wget|ours|wget -q -P $o -i $work/s.list"
 fi
 if want k; then
-  run_case k 10000 0 \
-    "ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
-    "curl-http1.0|curl -s --http1.0 -o '$o/#1.jpg' '$base/k/img[00000-09999].jpg'"
+  run_case k 10000 0 "$RUNS" \
+    "ours|ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
+    "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/k/img[00000-09999].jpg'"
 fi
 if want m; then
-  run_case m 100 2097152 \
-    "ours|job $base/m/img000.jpg $base/m/img099.jpg $o x 3 0" \
-    "curl-http1.0|curl -s --http1.0 -o '$o/#1.jpg' '$base/m/img[000-099].jpg'"
+  run_case m 100 2097152 "$RUNS" \
+    "ours|ours|job $base/m/img000.jpg $base/m/img099.jpg $o x 3 0" \
+    "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/m/img[000-099].jpg'"
 fi
 if want b; then
-  run_case b 1 $((512 * 1048576)) \
-    "ours|job $base/b/big1.bin $base/b/other1.bin $o x 1 1" \
-    "curl|curl -s -o $o/big.bin $base/b/big1.bin"
+  run_case b 1 $((512 * 1048576)) "$RUNS" \
+    "ours|ours|job $base/b/big1.bin $base/b/other1.bin $o x 1 1" \
+    "curl|ours|curl -s -o $o/big.bin $base/b/big1.bin"
 fi
 if want p; then
-  run_case p 1 0 \
-    "ours|preview $work/photo.jpg" \
-    "djpeg-1/8|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
+  run_case p 1 0 "$RUNS" \
+    "ours|ours|preview $work/photo.jpg" \
+    "djpeg-1/8|ours|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
+fi
+
+delayed_case() {   # name, count, unit bytes, counter width
+  local name=$1 count=$2 bytes=$3 width=$4
+  local url=https://$server_ip/$name last glob
+  last=$(printf '%0*d' "$width" $((count - 1)))
+  glob="img[$(printf '%0*d' "$width" 0)-$last].jpg"
+  for i in $(seq 0 $((count - 1))); do printf '%s/img%0*d.jpg\n' "$url" "$width" "$i"; done > "$work/$name.list"
+  local crt=$work/bench.crt
+  run_case "$name" "$count" "$bytes" "$DELAYED_RUNS" \
+    "ours-1|ours-1|job $url/img$(printf '%0*d' "$width" 0).jpg $url/img$last.jpg $o x $width 0" \
+    "ours-5|ours-5|job $url/img$(printf '%0*d' "$width" 0).jpg $url/img$last.jpg $o x $width 0" \
+    "curl-keepalive|ours-1|curl -s --http1.1 --cacert $crt -o '$o/#1.jpg' '$url/$glob'" \
+    "wget|ours-1|wget -q --ca-certificate=$crt -P $o -i $work/$name.list" \
+    "curl-parallel-5|ours-5|curl -s --http1.1 --parallel --parallel-max 5 --cacert $crt -o '$o/#1.jpg' '$url/$glob'" \
+    "curl-http2-5|ours-5|curl -s --http2 --parallel --parallel-max 5 --cacert $crt -o '$o/#1.jpg' '$url/$glob'" \
+    "aria2c-j5|ours-5|aria2c -q -j5 -x1 -s1 --ca-certificate=$crt -d $o -i $work/$name.list"
+}
+if $delayed; then
+  RUN_IN=("${in_client[@]}")
+  CAFILE=$work/bench.crt
+  SERVER_LOG=$work/access.log
+  want h && delayed_case h 200 102400 3
+  want H && delayed_case H 50 2097152 3
+  RUN_IN=()
+  CAFILE=""
+  SERVER_LOG=""
 fi
 echo
+if want h; then
+  # One image at a time cannot beat one round trip per image plus the bytes
+  # at the rate one connection gets through the link.
+  floor=$(awk -v r="$rtt_ms" -v l="$link_mibs" 'BEGIN { printf "%.2f", 200 * r / 1000 + 200 * 102400 / 1048576 / l }')
+  echo "(h) floor for one image at a time: 200 × $rtt_ms ms + 19.5 MiB at $link_mibs MiB/s = $floor s;" \
+    "$(for l in ours-1 curl-keepalive wget; do
+         printf '%s' "${results[h/$l]}" | stats | awk -v l="$l" -v f="$floor" '{ printf "%s %.2f×, ", l, $1 / f }'
+       done | sed 's/, $//') the floor"
+fi
+if $delayed; then
+  # Loss on the link: packets the kernel could not queue to a tun device (its
+  # queue of 1000 full while the delay line was behind), and packets the
+  # delay line had no room for. The devices go with the delay line.
+  tun_drops() { ip -n "$1" -s link show pxb0 | awk '/TX:/ { getline; print $4 }'; }
+  drops_c=$(tun_drops "$ns_c")
+  drops_s=$(tun_drops "$ns_s")
+  kill -TERM "$delay_pid" && wait "$delay_pid" || true
+  delay_pid=""
+  sed -n -e "s/^delay line out: \(.*\)/Link client→server: \1; $drops_c dropped at the tun queue/p" \
+    -e "s/^delay line back: \(.*\)/Link server→client: \1; $drops_s dropped at the tun queue/p" \
+    -e 's/^delay line \(out\|back\): no real-time/Link: no real-time/p' "$work/delay-line.log"
+fi
 "$DRIVER" cancel 2>/dev/null | awk '{ split($1, a, "="); split($2, b, "=");
   printf "Cancel while the server sends nothing, 20 rounds: mean %.2f ms, worst %.2f ms\n", a[2] * 1000, b[2] }'
