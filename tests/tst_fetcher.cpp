@@ -226,14 +226,14 @@ void TestFetcher::requestCarriesTheSettings_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("requestLine");
     QTest::addColumn<QStringList>("headers");
-    QTest::newRow("plain GET") << "" << "GET /a.jpg HTTP/1.0"
+    QTest::newRow("plain GET") << "" << "GET /a.jpg HTTP/1.1"
                                << QStringList{"user-agent=Pixlovec", "accept=*/*", "pragma=", "authorization="};
-    QTest::newRow("POST") << "post" << "POST /a.jpg HTTP/1.0"
+    QTest::newRow("POST") << "post" << "POST /a.jpg HTTP/1.1"
                           << QStringList{"content-type=application/x-www-form-urlencoded", "content-length=7"};
-    QTest::newRow("referer") << "referer" << "GET /a.jpg HTTP/1.0" << QStringList{"referer=http://x/gallery.html"};
-    QTest::newRow("credentials") << "user" << "GET /a.jpg HTTP/1.0"
+    QTest::newRow("referer") << "referer" << "GET /a.jpg HTTP/1.1" << QStringList{"referer=http://x/gallery.html"};
+    QTest::newRow("credentials") << "user" << "GET /a.jpg HTTP/1.1"
                                  << QStringList{"authorization=Basic dTpw"};   // u:p
-    QTest::newRow("no cache") << "reload" << "GET /a.jpg HTTP/1.0" << QStringList{"pragma=no-cache"};
+    QTest::newRow("no cache") << "reload" << "GET /a.jpg HTTP/1.1" << QStringList{"pragma=no-cache"};
 }
 
 void TestFetcher::requestCarriesTheSettings()
