@@ -69,7 +69,17 @@ std::string lower(std::string s)
 
 } // namespace
 
-THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings)) {}
+THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings))
+{
+    const SplitUrlResult parts = SplitUrl(s.URL);
+    m_url = RequestUrl(parts);
+    m_secure = parts.secure;
+    if (!m_url.isEmpty())
+        m_origin = QStringLiteral("%1://%2:%3")
+                       .arg(parts.secure ? "https" : "http", parts.host.toLower())
+                       .arg(parts.port)
+                       .toStdString();
+}
 
 THTTPGetThread::~THTTPGetThread()
 {
@@ -159,7 +169,7 @@ bool THTTPGetThread::OpenTemp()
     return true;
 }
 
-bool THTTPGetThread::BeginAttempt(CURL* easy)
+bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -177,7 +187,6 @@ bool THTTPGetThread::BeginAttempt(CURL* easy)
         Fail(QStringLiteral("Cancelled"));
         return false;
     }
-    m_url = RequestUrl(SplitUrl(s.URL));
     if (m_url.isEmpty()) {
         Fail(QStringLiteral("Invalid address \"%1\"").arg(s.URL));
         return false;
@@ -205,7 +214,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     // Transfers started together wait for the first connection to tell
     // whether it multiplexes, instead of each opening one.
-    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, pipewait ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, m_fresh ? 1L : 0L);
     m_fresh = false;
     curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);

@@ -50,7 +50,14 @@ public:
     enum class Next { Done, Again, Wait };
     // Sets up `easy` for the next attempt; false when the transfer cannot
     // start at all (it is then done, with its reason recorded).
-    bool BeginAttempt(CURL* easy);
+    // `pipewait`: wait for a connection that may multiplex rather than open one.
+    bool BeginAttempt(CURL* easy, bool pipewait);
+    // Scheme, host and port of the address; empty when it is not valid.
+    const std::string& Origin() const { return m_origin; }
+    bool Secure() const { return m_secure; }
+    // Whether the current attempt has a response yet, and of which version.
+    bool GotHeader() const { return m_gotHeader; }
+    bool Http2() const { return m_http2; }
     // The attempt on the easy handle has ended (already out of the multi
     // handle). `stalled`: no byte came for StallTimeoutMs.
     Next EndAttempt(CURLcode result, bool stalled);
@@ -113,6 +120,8 @@ private:
     // Engine thread: the attempt in progress.
     CURL* m_easy = nullptr;
     QByteArray m_url;
+    std::string m_origin;
+    bool m_secure = false;
     curl_slist* m_headers = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     int m_attempt = 0;           // further attempts made after transient failures

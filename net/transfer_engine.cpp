@@ -9,6 +9,8 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +28,16 @@ struct TransferEngine::State {
 
     // Engine thread only.
     std::unordered_map<CURL*, std::shared_ptr<THTTPGetThread>> running;
+    // What is known of each https server: whether its connections multiplex.
+    // Until the first response tells, one transfer goes ahead and the others
+    // wait here: libcurl 7.88 would open a connection for each, or, asked to
+    // wait (PIPEWAIT), let only one waiting transfer go per finished one.
+    struct Origin {
+        enum { Unknown, No, Yes } mux = Unknown;
+        THTTPGetThread* probe = nullptr;
+        std::deque<std::shared_ptr<THTTPGetThread>> held;
+    };
+    std::unordered_map<std::string, Origin> origins;
     std::vector<std::shared_ptr<THTTPGetThread>> waiting;   // for their next attempt
 
     CURL* takeEasy()
@@ -86,15 +98,45 @@ void TransferEngine::loop()
 {
     State& e = *d;
 
-    auto start = [&e](const std::shared_ptr<THTTPGetThread>& t) {
-        CURL* easy = e.takeEasy();
-        if (!easy) {
-            t->Fail(QStringLiteral("libcurl could not be initialised"));
-            t->Complete();
+    std::function<void(const std::shared_ptr<THTTPGetThread>&)> start;
+    auto release = [&e, &start](State::Origin& o) {
+        auto held = std::move(o.held);
+        o.held.clear();
+        for (auto& t : held)
+            start(t);
+    };
+    // The probe has its answer, or has ended without one.
+    auto settle = [&e, &release](THTTPGetThread* t) {
+        auto it = e.origins.find(t->Origin());
+        if (it == e.origins.end() || it->second.probe != t)
             return;
+        State::Origin& o = it->second;
+        o.probe = nullptr;
+        if (t->GotHeader())
+            o.mux = t->Http2() ? State::Origin::Yes : State::Origin::No;
+        release(o);
+    };
+
+    start = [&e, &settle](const std::shared_ptr<THTTPGetThread>& t) {
+        bool pipewait = false;
+        if (t->Secure() && !t->Terminated()) {
+            State::Origin& o = e.origins[t->Origin()];
+            if (o.mux == State::Origin::Unknown) {
+                if (o.probe && o.probe != t.get()) {
+                    o.held.push_back(t);
+                    return;
+                }
+                o.probe = t.get();
+            }
+            pipewait = o.mux != State::Origin::No;
         }
-        if (!t->BeginAttempt(easy)) {
-            e.giveBack(easy);
+        CURL* easy = e.takeEasy();
+        if (!easy || !t->BeginAttempt(easy, pipewait)) {
+            if (easy)
+                e.giveBack(easy);
+            else
+                t->Fail(QStringLiteral("libcurl could not be initialised"));
+            settle(t.get());
             t->Complete();
             return;
         }
@@ -102,13 +144,14 @@ void TransferEngine::loop()
         e.running.emplace(easy, t);
     };
 
-    auto end = [&e, &start](CURL* easy, CURLcode result, bool stalled) {
+    auto end = [&e, &start, &settle](CURL* easy, CURLcode result, bool stalled) {
         auto it = e.running.find(easy);
         if (it == e.running.end())
             return;
         std::shared_ptr<THTTPGetThread> t = std::move(it->second);
         e.running.erase(it);
         curl_multi_remove_handle(e.multi, easy);
+        settle(t.get());
         const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
         e.giveBack(easy);
         switch (next) {
@@ -159,6 +202,20 @@ void TransferEngine::loop()
         for (CURL* easy : ended) {
             const bool stalled = !e.running.at(easy)->Terminated();
             end(easy, CURLE_OK, stalled);
+        }
+        for (auto& [key, o] : e.origins) {
+            if (o.probe && o.probe->GotHeader())
+                settle(o.probe);
+            // A transfer cancelled while it waits for the probe ends now.
+            for (auto it = o.held.begin(); it != o.held.end();) {
+                if ((*it)->Terminated()) {
+                    (*it)->Fail(QStringLiteral("Cancelled"));
+                    (*it)->Complete();
+                    it = o.held.erase(it);
+                } else {
+                    ++it;
+                }
+            }
         }
         for (size_t i = 0; i < e.waiting.size();) {
             auto& t = e.waiting[i];

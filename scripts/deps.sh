@@ -7,6 +7,7 @@ pixlovec_packages=(
   libcurl4-openssl-dev libjpeg62-turbo-dev libssl-dev
   libemf2svg-dev libwmf-dev
   fonts-liberation fonts-dejavu-core ca-certificates
+  nghttp2-server
 )
 
 pixlovec_install() {
