@@ -121,6 +121,17 @@ void THTTPGetThread::Fail(const QString& why)
         m_error = why;
 }
 
+void THTTPGetThread::Cancelled()
+{
+    {
+        // The failure of the attempt before is not why it ends.
+        std::lock_guard lock(m_mutex);
+        m_error.clear();
+    }
+    Fail(QStringLiteral("Cancelled"));
+    Complete();
+}
+
 std::string THTTPGetThread::TakeTempPath()
 {
     std::lock_guard lock(m_mutex);

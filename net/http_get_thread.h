@@ -78,6 +78,8 @@ public:
     bool Succeeded() const { return m_succeeded.load(); }
     // Records why the transfer failed; the first reason of an attempt stays.
     void Fail(const QString& why);
+    // Engine thread: ends a transfer that waits for its next attempt.
+    void Cancelled();
     QString ErrorText() const;
     // Removes the temporary file if one exists, now.
     void DiscardTemp();

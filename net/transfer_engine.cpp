@@ -189,7 +189,8 @@ void TransferEngine::loop()
 
         // Cancels, stalls and bytes not yet shown.
         const auto now = Clock::now();
-        int pollMs = 10000;
+        // Idle, the thread sleeps until a submission or a cancel wakes it.
+        int pollMs = 600000;
         ended.clear();
         for (auto& [easy, t] : e.running) {
             if (t->Terminated() || t->StalledAt(now)) {
@@ -209,8 +210,7 @@ void TransferEngine::loop()
             // A transfer cancelled while it waits for the probe ends now.
             for (auto it = o.held.begin(); it != o.held.end();) {
                 if ((*it)->Terminated()) {
-                    (*it)->Fail(QStringLiteral("Cancelled"));
-                    (*it)->Complete();
+                    (*it)->Cancelled();
                     it = o.held.erase(it);
                 } else {
                     ++it;
@@ -223,8 +223,7 @@ void TransferEngine::loop()
                 auto ready = std::move(t);
                 e.waiting.erase(e.waiting.begin() + ptrdiff_t(i));
                 if (ready->Terminated()) {
-                    ready->Fail(QStringLiteral("Cancelled"));
-                    ready->Complete();
+                    ready->Cancelled();
                 } else {
                     start(ready);
                 }
@@ -235,6 +234,16 @@ void TransferEngine::loop()
         }
         if (!ended.empty() || e.pending.load(std::memory_order_acquire))
             continue;
+        if (e.running.empty() && e.waiting.empty()) {
+            // The next image of a series usually follows within about a
+            // hundred microseconds: waiting awake for it saves a wake-up
+            // through the kernel.
+            const auto until = Clock::now() + microseconds(100);
+            while (!e.pending.load(std::memory_order_acquire) && Clock::now() < until)
+                std::this_thread::yield();
+            if (e.pending.load(std::memory_order_acquire))
+                continue;
+        }
         curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr);
     }
 }

@@ -866,6 +866,7 @@ void TestFetcher::cancelDuringRetryWait()
     g.Cancel();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 2000);   // not a minute
     QCOMPARE(e.order, QStringList({"retry", "error"}));
+    QCOMPARE(g.LastError(), QString("Cancelled"));
     QVERIFY(!g.Busy());
     QCOMPARE(server.requestCount("/a.jpg"), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());
