@@ -32,8 +32,11 @@ struct TransferEngine::State {
     // Until the first response tells, one transfer goes ahead and the others
     // wait here: libcurl 7.88 would open a connection for each, or, asked to
     // wait (PIPEWAIT), let only one waiting transfer go per finished one.
+    // What was learnt holds only while a transfer to the server runs: once
+    // none does, its connection may be gone and libcurl knows nothing again.
     struct Origin {
         enum { Unknown, No, Yes } mux = Unknown;
+        int active = 0;   // transfers to it inside the multi handle
         THTTPGetThread* probe = nullptr;
         std::deque<std::shared_ptr<THTTPGetThread>> held;
     };
@@ -119,8 +122,12 @@ void TransferEngine::loop()
 
     start = [&e, &settle](const std::shared_ptr<THTTPGetThread>& t) {
         bool pipewait = false;
+        State::Origin* origin = nullptr;
         if (t->Secure() && !t->Terminated()) {
             State::Origin& o = e.origins[t->Origin()];
+            origin = &o;
+            if (o.active == 0 && !o.probe)
+                o.mux = State::Origin::Unknown;
             if (o.mux == State::Origin::Unknown) {
                 if (o.probe && o.probe != t.get()) {
                     o.held.push_back(t);
@@ -142,6 +149,8 @@ void TransferEngine::loop()
         }
         curl_multi_add_handle(e.multi, easy);
         e.running.emplace(easy, t);
+        if (origin)
+            ++origin->active;
     };
 
     auto end = [&e, &start, &settle](CURL* easy, CURLcode result, bool stalled) {
@@ -151,6 +160,11 @@ void TransferEngine::loop()
         std::shared_ptr<THTTPGetThread> t = std::move(it->second);
         e.running.erase(it);
         curl_multi_remove_handle(e.multi, easy);
+        if (t->Secure()) {
+            auto o = e.origins.find(t->Origin());
+            if (o != e.origins.end())
+                --o->second.active;
+        }
         settle(t.get());
         const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
         e.giveBack(easy);
