@@ -728,7 +728,12 @@ void TestFetcher::severalFetchersAtOnce()
         if (i != failing)
             QCOMPARE(read_file(dir.filePath(QString("x%1.jpg").arg(i))), bodies[size_t(i - 1)]);
     }
-    QCOMPARE(server.connectionCount(), 3);
+    // Three under way at once over HTTP/1.1 need three connections; a quick
+    // failure may hand its connection on to another.
+    if (failing == 0)
+        QCOMPARE(server.connectionCount(), 3);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(server.requestCount(QString("/%1.jpg").arg(i)), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
