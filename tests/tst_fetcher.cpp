@@ -104,6 +104,8 @@ private slots:
     void retries_data();
     void retries();
     void cancelDuringRetryWait();
+    void refusedIsRetriedADiskErrorIsNot_data();
+    void refusedIsRetriedADiskErrorIsNot();
     void extensionFromContentType_data();
     void extensionFromContentType();
     void temporaryFileIsLockedAndStaleOnesGo();
@@ -550,13 +552,16 @@ void TestFetcher::httpsRejectsAnUntrustedCertificate()
     server.route("/s.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
+    g.Retries = 2;   // a refused certificate is not worth another attempt
+    g.RetryBaseMs = 5;
     g.URL = server.url("/s.jpg");
     g.FileName = dir.filePath("s.jpg");
     Events e;
     listen(g, e);
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
-    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(e.order, QStringList{"error"});
+    QCOMPARE(server.connectionCount(), 1);
     QVERIFY(!QFile::exists(dir.filePath("s.jpg")));
 }
 
@@ -876,6 +881,38 @@ void TestFetcher::cancelDuringRetryWait()
     QCOMPARE(server.requestCount("/a.jpg"), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
+}
+
+void TestFetcher::refusedIsRetriedADiskErrorIsNot_data()
+{
+    QTest::addColumn<bool>("refused");   // else the target's folder is missing
+    QTest::addColumn<int>("retryEvents");
+    QTest::newRow("connection refused") << true << 2;
+    QTest::newRow("missing folder") << false << 0;
+}
+
+void TestFetcher::refusedIsRetriedADiskErrorIsNot()
+{
+    QFETCH(bool, refused);
+    QFETCH(int, retryEvents);
+    auto server = std::make_unique<TestServer>();
+    server->route("/a.jpg", Reply::with("x"));
+    const QString url = server->url("/a.jpg");
+    if (refused)
+        server.reset();   // nothing listens on its port any more
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.Retries = 2;
+    g.RetryBaseMs = 5;
+    g.URL = url;
+    g.FileName = dir.filePath(refused ? "a.jpg" : "missing/a.jpg");
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(int(e.retries.size()), retryEvents);
+    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(e.order.filter(kEnd).size(), 1);
 }
 
 void TestFetcher::extensionFromContentType_data()
