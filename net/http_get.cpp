@@ -1,7 +1,8 @@
 #include "net/http_get.h"
 
+#include "net/content_type.h"
 #include "net/http_get_thread.h"
-#include "net/transfer_thread.h"
+#include "net/transfer_engine.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 THTTPGet::THTTPGet(QObject* parent) : QObject(parent) {}
 
@@ -19,13 +21,12 @@ THTTPGet::~THTTPGet()
     if (Worker) {
         Worker->Owner = nullptr;
         Worker->Terminate();
-        // The worker may still be writing; its name is gone either way, and the
-        // worker removes whatever it creates after seeing the mark.
+        // The engine may still be writing; the name goes now, and the engine
+        // removes whatever it creates after seeing the mark.
         Worker->DiscardTemp();
+        TransferEngine::instance().wake();
         Worker.reset();
     }
-    if (m_thread)
-        m_thread->quit();
 }
 
 void THTTPGet::FetchToFile()
@@ -47,27 +48,34 @@ void THTTPGet::FetchToFile()
     settings.ConnectTimeoutMs = ConnectTimeoutMs;
     settings.StallTimeoutMs = StallTimeoutMs;
     settings.CAFile = CAFile;
+    settings.Retries = std::max(0, Retries);
+    settings.RetryBaseMs = RetryBaseMs;
+    settings.RetryMaxMs = RetryMaxMs;
+    settings.RetryAfterMaxMs = RetryAfterMaxMs;
 
-    if (!m_thread) {
-        try {
-            m_thread = TransferThread::create();
-        } catch (const std::system_error& e) {
-            throw std::runtime_error(std::string("Thread creation error: ") + e.what());
-        }
+    TransferEngine* engine = nullptr;
+    try {
+        engine = &TransferEngine::instance();
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("Thread creation error: ") + e.what());
     }
     auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
+    worker->Owner = this;
     Worker = worker;
-    worker->Start(this, *m_thread);
+    THTTPGetThread::LiveAdd(1);
+    engine->submit(worker);
     if (WaitThread) {
-        while (Worker)
+        while (Worker == worker)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
 void THTTPGet::Cancel()
 {
-    if (Worker)
+    if (Worker) {
         Worker->Terminate();
+        TransferEngine::instance().wake();
+    }
 }
 
 void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint64 total, qint64 readed)
@@ -79,43 +87,55 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
     } catch (const std::exception& e) {
         // A failing progress handler fails the transfer; it is not shown.
         worker->Fail(QStringLiteral("Progress handler failed: %1").arg(QString::fromUtf8(e.what())));
-        worker->MarkFailed();
-        worker->Terminate();
+        Cancel();
     }
+}
+
+void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs)
+{
+    if (worker != Worker || worker->Terminated() || !OnRetryWait)
+        return;
+    OnRetryWait(this, attempt, of, waitMs);
 }
 
 void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
     if (worker != Worker)
         return;
+    // Cleared first: a handler below may start the next transfer at once.
+    Worker.reset();
     bool ok = worker->Succeeded() && !worker->Terminated();
     QString error = worker->ErrorText();
     const std::string temp = worker->TakeTempPath();
+    const int fd = worker->TakeTempFd();
+    QString target = worker->FileName();
+    if (ok && ExtensionFromType)
+        target += extension_for_content_type(worker->ContentType());
     if (ok) {
         // The body replaces the target only now, so a cancel that arrived after
-        // the last byte still leaves the old file untouched.
-        const QByteArray target = QFile::encodeName(worker->FileName());
-        if (std::rename(temp.c_str(), target.constData()) != 0) {
+        // the last byte still leaves the old file untouched. The descriptor,
+        // and with it the lock, is kept until the name is gone.
+        const QByteArray path = QFile::encodeName(target);
+        if (std::rename(temp.c_str(), path.constData()) != 0) {
             error = QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(worker->FileName(), QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
             ok = false;
         }
     }
     if (!ok && !temp.empty())
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
+    if (fd >= 0)
+        ::close(fd);
     if (!ok && error.isEmpty())
         error = QStringLiteral("Cancelled");
 
     m_succeeded = ok;
     m_lastError = ok ? QString() : error;
-    // Cleared even when a handler throws, so the next FetchToFile is accepted.
-    struct ClearWorker {
-        THTTPGet* g;
-        ~ClearWorker() { g->Worker.reset(); }
-    } clear{this};
+    m_contentType = worker->ContentType();
+    m_connectionsOpened = worker->ConnectionsOpened();
     if (ok) {
         if (OnDoneFile)
-            OnDoneFile(this, worker->FileName(), worker->TotalSize());
+            OnDoneFile(this, target, worker->FileSize());
     } else if (OnError) {
         OnError(this);
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The fetcher component: downloads URL into FileName on a worker thread and
-// reports progress and the outcome on the main thread.
+// The fetcher component: downloads URL into FileName on the transfer engine's
+// thread and reports progress and the outcome on the main thread.
 
 #include <QObject>
 #include <QString>
@@ -9,18 +9,23 @@
 #include <memory>
 
 class THTTPGetThread;
-class TransferThread;
 
+// TotalSize is -1 while the reply's length is unknown (chunked, HTTP/2 without
+// a length); Readed counts bytes as they came over the wire.
 using TOnProgressEvent = std::function<void(QObject* Sender, qint64 TotalSize, qint64 Readed)>;
+// FileName: the path actually written (with the extension from the reply's
+// type when ExtensionFromType is set).
 using TOnDoneFileEvent = std::function<void(QObject* Sender, const QString& FileName, qint64 FileSize)>;
 using TOnDoneStringEvent = std::function<void(QObject* Sender, const QString& Result)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+// Before waiting waitMs for further attempt `attempt` of `of`.
 using TOnRetryEvent = std::function<void(QObject* Sender, int attempt, int of, qint64 waitMs)>;
 
 class THTTPGet : public QObject {
     Q_OBJECT
 public:
     explicit THTTPGet(QObject* parent = nullptr);
+    // Cancels a running transfer silently and removes its temporary file.
     ~THTTPGet() override;
 
     QString AcceptTypes = QStringLiteral("*/*");
@@ -32,45 +37,56 @@ public:
     QString UserName;
     QString Password;
     QString PostQuery;
-    QString Referer;
+    QString Referer;   // sent when not empty
     bool WaitThread = false;
     // Nothing may hang: no connection within ConnectTimeoutMs, or no byte for
-    // StallTimeoutMs, ends the transfer in OnError.
+    // StallTimeoutMs, ends the attempt.
     int ConnectTimeoutMs = 30000;
     int StallTimeoutMs = 60000;
     // Extra trusted certificates (PEM); empty means the system's store only.
     QString CAFile;
+    // Further attempts after a transient failure (refused, reset, closed
+    // early, timed out, 408/429/500/502/503/504), the first after RetryBaseMs,
+    // each wait doubled up to RetryMaxMs; a Retry-After header replaces the
+    // wait, capped at RetryAfterMaxMs.
     int Retries = 0;
     int RetryBaseMs = 1000;
     int RetryMaxMs = 30000;
     int RetryAfterMaxMs = 60000;
+    // Saves as FileName + the extension the reply's Content-Type implies.
     bool ExtensionFromType = false;
-    TOnRetryEvent OnRetryWait;
-    QString ContentType() const { return {}; }
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;
     TOnDoneStringEvent OnDoneString;   // never raised: every transfer writes a file
     TNotifyEvent OnError;
+    TOnRetryEvent OnRetryWait;
 
     // Ignored while a transfer runs. Throws std::runtime_error
     // ("Thread creation error: ...") when no worker can be started.
     void FetchToFile();
-    // The running transfer ends in OnError, even if its body is complete.
+    // The running transfer ends at once in OnError (queued), even if its body
+    // is complete or it waits for a further attempt.
     void Cancel();
 
     bool Busy() const { return Worker != nullptr; }
     bool Succeeded() const { return m_succeeded; }
     // Why the last transfer failed, for diagnostics.
     QString LastError() const { return m_lastError; }
+    // The last transfer's Content-Type; empty when it had none.
+    QString ContentType() const { return m_contentType; }
+    // New connections the last transfer opened (0: it used a kept one).
+    int ConnectionsOpened() const { return m_connectionsOpened; }
 
 private:
     friend class THTTPGetThread;
     void TransferEnded(const std::shared_ptr<THTTPGetThread>& worker);
     void RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint64 total, qint64 readed);
+    void RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs);
 
     std::shared_ptr<THTTPGetThread> Worker;
-    std::shared_ptr<TransferThread> m_thread;   // started with the first transfer
     bool m_succeeded = false;
     QString m_lastError;
+    QString m_contentType;
+    int m_connectionsOpened = 0;
 };

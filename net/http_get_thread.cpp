@@ -1,42 +1,38 @@
 #include "net/http_get_thread.h"
 
 #include "net/http_get.h"
-#include "net/head_start.h"
+#include "net/retry_rules.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
-#include "net/transfer_thread.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 
 using namespace std::chrono;
 
 namespace {
 
-// Progress reports are coalesced: a blocking hand-off per network read would
-// cap the transfer at a few MB/s, and the eye cannot tell 20 ms apart.
+// Progress reports are coalesced: a hand-off per network read would cost more
+// than the read, and the eye cannot tell 20 ms apart.
 constexpr auto kReportInterval = milliseconds(20);
 constexpr long kReadBuffer = 256 * 1024;
+// An error page is read to its end so that the connection stays usable; one
+// larger than this is not worth it.
+constexpr qint64 kErrorPageLimit = 64 * 1024;
+// The parsed CA store is kept this long after its last use: parsing the
+// system bundle costs milliseconds per connection.
+constexpr long kCaCacheSeconds = 24 * 3600;
 
 std::mutex g_liveMutex;
 std::condition_variable g_liveChanged;
 int g_live = 0;
-
-void liveAdd(int d)
-{
-    std::lock_guard lock(g_liveMutex);
-    g_live += d;
-    g_liveChanged.notify_all();
-}
 
 template <typename F>
 void onMainThread(F&& f)
@@ -64,13 +60,40 @@ std::string trim(std::string s)
     return s;
 }
 
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 } // namespace
 
-THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings)) {}
+THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings))
+{
+    const SplitUrlResult parts = SplitUrl(s.URL);
+    m_url = RequestUrl(parts);
+    m_secure = parts.secure;
+    if (!m_url.isEmpty())
+        m_origin = QStringLiteral("%1://%2:%3")
+                       .arg(parts.secure ? "https" : "http", parts.host.toLower())
+                       .arg(parts.port)
+                       .toStdString();
+}
 
 THTTPGetThread::~THTTPGetThread()
 {
-    CloseFile();
+    if (m_headers)
+        curl_slist_free_all(m_headers);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void THTTPGetThread::LiveAdd(int d)
+{
+    std::lock_guard lock(g_liveMutex);
+    g_live += d;
+    g_liveChanged.notify_all();
 }
 
 bool THTTPGetThread::WaitAllEnded(milliseconds limit)
@@ -79,69 +102,16 @@ bool THTTPGetThread::WaitAllEnded(milliseconds limit)
     return g_liveChanged.wait_for(lock, limit, [] { return g_live == 0; });
 }
 
-void THTTPGetThread::Start(THTTPGet* owner, TransferThread& thread)
-{
-    Owner = owner;
-    liveAdd(1);
-    thread.run(shared_from_this());
-}
-
-void THTTPGetThread::Execute(void* multi, void* easy, HeadStart* head)
-{
-    m_head = head;
-    RunTransfer(multi, easy);
-    if (m_retryFresh) {
-        // Nothing of the response had arrived: the same request again.
-        m_retryFresh = false;
-        m_allowHead = false;
-        m_gotHeader = false;
-        m_headSocket = -1;
-        {
-            std::lock_guard lock(m_mutex);
-            m_error.clear();
-        }
-        RunTransfer(multi, easy);
-    }
-    // Queued after every earlier progress report; the last report travels
-    // with the completion, so a small image costs one hand-off.
-    auto self = shared_from_this();
-    onMainThread([self] {
-        if (self->Owner && self->m_finalReport)
-            self->Owner->RelayProgress(self, self->m_totalSize, self->m_readed.load());
-        if (self->Owner)
-            self->Owner->TransferEnded(self);
-        else
-            self->DiscardTemp();
-    });
-    liveAdd(-1);
-}
-
 void THTTPGetThread::Terminate()
 {
     m_terminated.store(true);
     m_succeeded.store(false);
-    std::lock_guard lock(m_mutex);
-    if (m_multi)
-        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
 }
 
 QString THTTPGetThread::ErrorText() const
 {
     std::lock_guard lock(m_mutex);
     return m_error;
-}
-
-std::string THTTPGetThread::TakeTempPath()
-{
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_tempPath, {});
-}
-
-void THTTPGetThread::DiscardTemp()
-{
-    const std::string path = TakeTempPath();
-    if (!path.empty())
-        ::unlink(path.c_str());
 }
 
 void THTTPGetThread::Fail(const QString& why)
@@ -151,45 +121,150 @@ void THTTPGetThread::Fail(const QString& why)
         m_error = why;
 }
 
-void THTTPGetThread::CloseFile()
+void THTTPGetThread::Cancelled()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    {
+        // The failure of the attempt before is not why it ends.
+        std::lock_guard lock(m_mutex);
+        m_error.clear();
     }
+    Fail(QStringLiteral("Cancelled"));
+    Complete();
 }
 
-std::string THTTPGetThread::TargetDir() const
+std::string THTTPGetThread::TakeTempPath()
 {
-    const std::string target = QFile::encodeName(s.FileName).toStdString();
-    const auto slash = target.rfind('/');
-    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_tempPath, {});
+}
+
+int THTTPGetThread::TakeTempFd()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_fd, -1);
+}
+
+void THTTPGetThread::DiscardTemp()
+{
+    const std::string path = TakeTempPath();
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+void THTTPGetThread::DropAttemptFile()
+{
+    DiscardTemp();
+    const int fd = TakeTempFd();
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool THTTPGetThread::OpenTemp()
 {
-    if (m_head) {
-        int fd = -1;
-        std::string path;
-        if (m_head->takeSpare(TargetDir(), fd, path)) {
-            m_fd = fd;
-            std::lock_guard lock(m_mutex);
-            m_tempPath = std::move(path);
-            return true;
-        }
-    }
-    // A unique name beside the target: the rename over the target stays on one
-    // file system, and two programs saving the same name never share a file.
+    // Beside the target, so that the rename stays on one file system; a short
+    // name of its own, so that any name the target may have still fits.
+    const std::string target = QFile::encodeName(s.FileName).toStdString();
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string path;
-    const int fd = create_temp_file(QFile::encodeName(s.FileName).toStdString() + ".", path);
+    const int fd = create_temp_file(dir, path);
     if (fd < 0) {
         Fail(QStringLiteral("Cannot create file \"%1\". %2")
                  .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        m_permanent = true;
         return false;
     }
-    m_fd = fd;
     std::lock_guard lock(m_mutex);
+    m_fd = fd;
     m_tempPath = std::move(path);
+    return true;
+}
+
+bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_error.clear();
+    }
+    m_http2 = m_haveLength = m_badLength = m_chunked = false;
+    m_length = -1;
+    m_retryAfterMs.reset();
+    m_gotHeader = m_gotBody = m_checked = m_accepted = m_statusRejected = m_permanent = false;
+    m_discarded = m_written = m_wire = 0;
+    m_reported = -1;
+    m_errorBuffer[0] = 0;
+
+    if (m_terminated.load()) {
+        Fail(QStringLiteral("Cancelled"));
+        return false;
+    }
+    if (m_url.isEmpty()) {
+        Fail(QStringLiteral("Invalid address \"%1\"").arg(s.URL));
+        return false;
+    }
+
+    if (m_headers)
+        curl_slist_free_all(m_headers);
+    m_headers = curl_slist_append(nullptr, ("Accept: " + s.AcceptTypes.toUtf8()).constData());
+    if (!s.UseCache) {
+        m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
+        m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
+    }
+    if (!s.PostQuery.isEmpty())
+        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+
+    m_easy = easy;
+    // String options are copied by libcurl; the header list and the error
+    // buffer live in this object.
+    curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    // HTTP/1.1 with keep-alive, and HTTP/2 wherever TLS offers it: a series
+    // runs over one connection.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    // Transfers started together wait for the first connection to tell
+    // whether it multiplexes, instead of each opening one.
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, pipewait ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, m_fresh ? 1L : 0L);
+    m_fresh = false;
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
+    // Every encoding libcurl can decode: the file gets the picture, not a
+    // compressed stream of it.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
+    if (!s.Agent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, s.Agent.toUtf8().constData());
+    if (!s.Referer.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_REFERER, s.Referer.toUtf8().constData());
+    if (!s.UserName.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, s.UserName.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, s.Password.toUtf8().constData());
+    }
+    if (!s.PostQuery.isEmpty()) {
+        const QByteArray post = s.PostQuery.toUtf8();
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, post.constData());
+    }
+    if (!s.CAFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(s.CAFile).constData());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &THTTPGetThread::HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+
+    m_lastActivity = Clock::now();
+    // A small image needs no report before its last one.
+    m_lastReport = m_lastActivity;
     return true;
 }
 
@@ -197,33 +272,36 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
 {
     auto* t = static_cast<THTTPGetThread*>(p);
     const size_t len = size * n;
-    t->m_lastActivity = steady_clock::now();
+    t->m_lastActivity = Clock::now();
     t->m_gotHeader = true;
-    std::string line(data, len);
+    const std::string line(data, len);
     if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after a redirect): its own headers decide.
-        t->m_haveLength = false;
-        t->m_badLength = false;
-        t->m_totalSize = 0;
+        // A new response (after a redirect or a 100): its own headers decide.
+        t->m_http2 = line.rfind("HTTP/2", 0) == 0 || line.rfind("HTTP/3", 0) == 0;
+        t->m_haveLength = t->m_badLength = t->m_chunked = false;
+        t->m_length = -1;
+        t->m_retryAfterMs.reset();
         return len;
     }
     const auto colon = line.find(':');
     if (colon == std::string::npos)
         return len;
-    std::string name = line.substr(0, colon);
-    for (auto& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (trim(name) != "content-length")
-        return len;
+    const std::string name = lower(trim(line.substr(0, colon)));
     const std::string value = trim(line.substr(colon + 1));
-    // libcurl alone would take "12abc" as 12.
-    if (!allDigits(value) || value.size() > 18) {
-        t->m_badLength = true;
-        t->m_haveLength = false;
-        return len;
+    if (name == "content-length") {
+        // libcurl alone would take "12abc" as 12.
+        if (!allDigits(value) || value.size() > 18) {
+            t->m_badLength = true;
+            t->m_haveLength = false;
+        } else {
+            t->m_length = std::stoll(value);
+            t->m_haveLength = true;
+        }
+    } else if (name == "transfer-encoding" && !t->m_http2) {
+        t->m_chunked = lower(value).find("chunked") != std::string::npos;
+    } else if (name == "retry-after") {
+        t->m_retryAfterMs = parse_retry_after(value, std::time(nullptr));
     }
-    t->m_totalSize = std::stoll(value);
-    t->m_haveLength = true;
     return len;
 }
 
@@ -231,18 +309,28 @@ bool THTTPGetThread::CheckResponse()
 {
     m_checked = true;
     long status = 0;
-    // Called from inside the transfer, where the easy handle is the only one in use.
-    curl_easy_getinfo(static_cast<CURL*>(m_easy), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         Fail(QStringLiteral("HTTP status %1").arg(status));
+        m_statusRejected = true;
         return false;
     }
+    // A chunked body ends with its last chunk and an HTTP/2 body with its
+    // stream: libcurl fails either when cut short. Otherwise only a length
+    // tells a whole body from a truncated one.
+    if (m_chunked)
+        return true;
     if (m_badLength) {
         Fail(QStringLiteral("Invalid Content-Length header"));
+        m_permanent = true;
         return false;
     }
-    if (!m_haveLength && s.BinaryData) {
+    if (m_haveLength || m_http2)
+        return true;
+    // An empty text reply without a length is the only one taken at its word.
+    if (s.BinaryData || m_wire > 0 || m_gotBody) {
         Fail(QStringLiteral("No Content-Length header"));
+        m_permanent = true;
         return false;
     }
     return true;
@@ -252,11 +340,20 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
 {
     auto* t = static_cast<THTTPGetThread*>(p);
     const size_t len = size * n;
-    t->m_lastActivity = steady_clock::now();
+    t->m_lastActivity = Clock::now();
     if (t->m_terminated.load())
         return 0;
-    if (!t->m_checked && !t->CheckResponse())
+    if (!t->m_checked) {
+        t->m_gotBody = true;
+        t->m_accepted = t->CheckResponse();
+    }
+    if (!t->m_accepted) {
+        if (t->m_statusRejected && t->m_discarded + qint64(len) <= kErrorPageLimit) {
+            t->m_discarded += qint64(len);
+            return len;
+        }
         return 0;
+    }
     if (t->m_fd < 0 && !t->OpenTemp())
         return 0;
     const char* at = data;
@@ -268,48 +365,48 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
                 continue;
             t->Fail(QStringLiteral("Cannot write file \"%1\". %2")
                         .arg(t->s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+            t->m_permanent = true;
             return 0;
         }
         at += w;
         left -= size_t(w);
     }
-    t->ChunkBytes = len;
-    t->m_readed.fetch_add(qint64(len));
-    if (t->s.Progress) {
-        const auto now = t->m_lastActivity;
-        if (now - t->m_lastReport >= kReportInterval && !t->ReportPending.load()) {
-            t->m_lastReport = now;
-            t->PostProgress();
-        }
-    }
+    t->m_written += qint64(len);
     return len;
 }
 
-int THTTPGetThread::OpenSocket(void* p, int purpose, void* a)
+qint64 THTTPGetThread::ReportTotal() const
 {
+    return m_haveLength && !m_chunked ? m_length : -1;
+}
+
+int THTTPGetThread::ProgressCallback(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    // Bytes on the wire: a compressed body's percentage is against its length.
     auto* t = static_cast<THTTPGetThread*>(p);
-    auto* address = static_cast<curl_sockaddr*>(a);
-    if (purpose == CURLSOCKTYPE_IPCXN && t->m_head && t->m_allowHead && t->m_headSocket < 0) {
-        const int fd = t->m_head->takeConnection(&address->addr, address->addrlen);
-        if (fd >= 0) {
-            t->m_headSocket = fd;
-            return fd;
+    t->m_wire = dlnow;
+    if (t->s.Progress && t->m_accepted && dlnow > 0 && dlnow != t->m_reported && !t->ReportPending.load()) {
+        const auto now = Clock::now();
+        if (now - t->m_lastReport >= kReportInterval) {
+            t->m_lastReport = now;
+            t->PostProgress(t->ReportTotal(), dlnow);
         }
     }
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return 0;
 }
 
-int THTTPGetThread::SocketOptions(void* p, int fd, int)
+void THTTPGetThread::FlushProgress(Clock::time_point now)
 {
-    auto* t = static_cast<THTTPGetThread*>(p);
-    return fd == t->m_headSocket ? CURL_SOCKOPT_ALREADY_CONNECTED : CURL_SOCKOPT_OK;
+    if (s.Progress && m_accepted && m_wire > 0 && m_wire != m_reported && !ReportPending.load()
+        && now - m_lastReport >= kReportInterval) {
+        m_lastReport = now;
+        PostProgress(ReportTotal(), m_wire);
+    }
 }
 
-void THTTPGetThread::PostProgress()
+void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
 {
-    const qint64 total = m_totalSize;
-    const qint64 readed = m_readed.load();
-    m_reportedReaded = readed;
+    m_reported = readed;
     ReportPending.store(true);
     auto self = shared_from_this();
     onMainThread([self, total, readed] {
@@ -319,160 +416,75 @@ void THTTPGetThread::PostProgress()
     });
 }
 
-void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
+bool THTTPGetThread::StalledAt(Clock::time_point now) const
 {
-    const SplitUrlResult parts = SplitUrl(s.URL);
-    const QByteArray url = RequestUrl(parts);
-    if (m_terminated.load()) {
-        m_succeeded.store(false);
-        return;
-    }
-    if (url.isEmpty()) {
-        Fail(QStringLiteral("Invalid address \"%1\"").arg(s.URL));
-        return;
-    }
+    return now - m_lastActivity > milliseconds(std::max(1, s.StallTimeoutMs));
+}
 
-    auto* easy = static_cast<CURL*>(easyHandle);
-    auto* multi = static_cast<CURLM*>(multiHandle);
-    if (!easy || !multi) {
-        Fail(QStringLiteral("libcurl could not be initialised"));
-        return;
-    }
-    curl_easy_reset(easy);
-    m_easy = easy;
+int THTTPGetThread::PollMs() const
+{
+    return std::clamp(std::max(1, s.StallTimeoutMs) / 4, 1, int(kReportInterval.count()));
+}
 
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    const QByteArray agent = s.Agent.toUtf8();
-    const QByteArray referer = s.Referer.toUtf8();
-    const QByteArray user = s.UserName.toUtf8();
-    const QByteArray password = s.Password.toUtf8();
-    const QByteArray post = s.PostQuery.toUtf8();
-    const QByteArray caFile = QFile::encodeName(s.CAFile);
-    const QByteArray accept = "Accept: " + s.AcceptTypes.toUtf8();
-
-    curl_slist* headers = curl_slist_append(nullptr, accept.constData());
-    if (!s.UseCache) {
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    }
-    if (!post.isEmpty())
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (!agent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
-    if (!referer.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_REFERER, referer.constData());
-    if (!user.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-    }
-    if (!post.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post.constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.size()));
-    }
-    if (!caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &THTTPGetThread::HeaderCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    if (m_head && m_allowHead) {
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &THTTPGetThread::OpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &THTTPGetThread::SocketOptions);
-        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
-    }
-
-    curl_multi_add_handle(multi, easy);
-    {
-        std::lock_guard lock(m_mutex);
-        m_multi = multi;
-    }
-
-    const auto stall = milliseconds(std::max(1, s.StallTimeoutMs));
-    const int pollMs = int(std::clamp<long long>(stall.count() / 4, 1, kReportInterval.count()));
-    m_lastActivity = steady_clock::now();
-    // A small image needs no report before its last one.
-    m_lastReport = m_lastActivity;
-    CURLcode result = CURLE_OK;
-    bool finished = false;
-    bool stalled = false;
-    while (!m_terminated.load()) {
-        int running = 0;
-        const CURLMcode mc = curl_multi_perform(multi, &running);
-        if (mc != CURLM_OK) {
-            Fail(QString::fromUtf8(curl_multi_strerror(mc)));
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                result = msg->data.result;
-                finished = true;
-            }
-        }
-        if (finished || running == 0)
-            break;
-        const auto now = steady_clock::now();
-        // Bytes that arrived just before the server went quiet are still shown.
-        if (s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0
-            && now - m_lastReport >= kReportInterval && !ReportPending.load()) {
-            m_lastReport = now;
-            PostProgress();
-        }
-        if (now - m_lastActivity > stall) {
-            stalled = true;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, pollMs, nullptr);
-    }
-
-    {
-        std::lock_guard lock(m_mutex);
-        m_multi = nullptr;
-    }
-
-    // A prepared connection the server had given up on fails before any
-    // byte of the response, or is answered "408 Request Timeout": neither is
-    // the server's answer to this request.
+THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
+{
+    CURL* easy = m_easy;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    const bool droppedBeforeAnswer = !m_gotHeader
-        && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING
-            || result == CURLE_COULDNT_CONNECT);
-    if (m_headSocket >= 0 && finished && !m_terminated.load() && m_fd < 0
-        && (droppedBeforeAnswer || status == 408)) {
-        m_retryFresh = true;
-        curl_multi_remove_handle(multi, easy);
-        curl_slist_free_all(headers);
-        m_easy = nullptr;
-        return;
-    }
+    long connects = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+    m_connects += int(connects);
+    char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    m_contentType = type ? QString::fromUtf8(type) : QString();
+    curl_off_t wire = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK)
+        m_wire = wire;
+    // The handle goes back to the engine's pool after this.
+    struct Detach {
+        CURL*& easy;
+        ~Detach() { easy = nullptr; }
+    } detach {m_easy};
 
-    bool ok = false;
     if (m_terminated.load()) {
         Fail(QStringLiteral("Cancelled"));
-    } else if (stalled) {
-        Fail(QStringLiteral("No data received for %1 ms").arg(stall.count()));
-    } else if (!finished) {
-        Fail(QStringLiteral("Transfer did not finish"));
+        DropAttemptFile();
+        return Next::Done;
+    }
+
+    // A request on a kept connection that the server had given up on fails
+    // before any byte of the response, or is answered "408 Request Timeout":
+    // neither is the server's answer to it, so it goes once more on a new
+    // connection. (libcurl resends some of these itself.)
+    const bool droppedBeforeAnswer = !m_gotHeader
+        && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING);
+    if (!m_freshTried && connects == 0 && !stalled && (droppedBeforeAnswer || status == 408)) {
+        m_freshTried = true;
+        m_fresh = true;
+        DropAttemptFile();
+        return Next::Again;
+    }
+
+    if (result == CURLE_OK && !stalled && !m_checked)
+        m_accepted = CheckResponse();   // an empty body is judged here
+
+    bool ok = false;
+    bool transient = false;
+    if (stalled) {
+        Fail(QStringLiteral("No data received for %1 ms").arg(std::max(1, s.StallTimeoutMs)));
+        transient = true;
+    } else if (m_statusRejected) {
+        transient = is_transient_status(status);
+    } else if (m_permanent) {
+        transient = false;
     } else if (result != CURLE_OK) {
-        Fail(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result)));
-    } else if (!m_checked && !CheckResponse()) {
-        // An empty body: the response is judged here.
-    } else if (m_totalSize != m_readed.load()) {
-        Fail(QStringLiteral("Received %1 of %2 bytes").arg(m_readed.load()).arg(m_totalSize));
+        Fail(QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(result)));
+        // A chunked body that breaks its own framing will break it again.
+        const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
+        transient = is_transient_curl_error(result) && !badFraming;
+    } else if (m_haveLength && !m_chunked && m_wire != m_length) {
+        Fail(QStringLiteral("Received %1 of %2 bytes").arg(m_wire).arg(m_length));
+        transient = true;
     } else if (m_fd < 0 && !OpenTemp()) {
         // An empty body still makes an (empty) file.
     } else {
@@ -480,25 +492,43 @@ void THTTPGetThread::RunTransfer(void* multiHandle, void* easyHandle)
     }
 
     if (ok) {
-        char* ip = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
-        curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &m_peerPort);
-        m_peerIp = ip ? ip : "";
+        m_succeeded.store(true);
+        return Next::Done;
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_slist_free_all(headers);
-    m_easy = nullptr;
+    DropAttemptFile();
+    if (!transient || m_attempt >= s.Retries)
+        return Next::Done;
 
-    if (m_fd >= 0 && ::close(m_fd) != 0 && ok) {
-        Fail(QStringLiteral("Cannot write file \"%1\". %2")
-                 .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
-        ok = false;
-    }
-    m_fd = -1;
+    ++m_attempt;
+    const int64_t wait = retry_wait_ms(m_attempt, s.RetryBaseMs, s.RetryMaxMs, m_retryAfterMs, s.RetryAfterMaxMs);
+    m_waitUntil = Clock::now() + milliseconds(wait);
+    auto self = shared_from_this();
+    const int attempt = m_attempt;
+    const int of = s.Retries;
+    onMainThread([self, attempt, of, wait] {
+        if (self->Owner)
+            self->Owner->RelayRetry(self, attempt, of, wait);
+    });
+    return Next::Wait;
+}
 
-    // Always one report for the last bytes.
-    m_finalReport = ok && s.Progress && m_readed.load() != m_reportedReaded && m_readed.load() > 0;
-    m_succeeded.store(ok && !m_terminated.load());
-    if (!m_succeeded.load())
-        DiscardTemp();
+void THTTPGetThread::Complete()
+{
+    if (m_terminated.load())
+        m_succeeded.store(false);
+    // The last report travels with the completion, so a small image costs one
+    // hand-off.
+    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0 && m_wire != m_reported;
+    auto self = shared_from_this();
+    const qint64 total = ReportTotal();
+    const qint64 readed = m_wire;
+    onMainThread([self, total, readed] {
+        if (self->Owner && self->m_finalReport)
+            self->Owner->RelayProgress(self, total, readed);
+        if (self->Owner)
+            self->Owner->TransferEnded(self);
+        else
+            self->DiscardTemp();
+    });
+    LiveAdd(-1);
 }

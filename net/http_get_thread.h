@@ -1,5 +1,7 @@
 #pragma once
-// One transfer on its own thread: libcurl into a temporary file beside the target.
+// One transfer: its settings, its libcurl callbacks, the temporary file it
+// writes, its retries, and what it reports to the main thread. The engine
+// thread drives it; the main thread only cancels it and takes its result.
 
 #include <QString>
 
@@ -7,11 +9,12 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-class HeadStart;
+#include <curl/curl.h>
+
 class THTTPGet;
-class TransferThread;
 
 // Copies of the component's settings, taken when a transfer starts.
 struct TransferSettings {
@@ -29,38 +32,67 @@ struct TransferSettings {
     int ConnectTimeoutMs = 30000;
     int StallTimeoutMs = 60000;
     QString CAFile;
+    int Retries = 0;
+    int RetryBaseMs = 1000;
+    int RetryMaxMs = 30000;
+    int RetryAfterMaxMs = 60000;
 };
 
 class THTTPGetThread : public std::enable_shared_from_this<THTTPGetThread> {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit THTTPGetThread(TransferSettings settings);
     ~THTTPGetThread();
 
-    // Hands the transfer to the fetcher's thread.
-    void Start(THTTPGet* owner, TransferThread& thread);
-    // On the transfer thread: runs the transfer with the thread's libcurl
-    // handles, then queues its completion for the main thread.
-    void Execute(void* multi, void* easy, HeadStart* head);
-    // After a successful transfer: where it connected, and the target's folder.
-    const std::string& PeerIp() const { return m_peerIp; }
-    long PeerPort() const { return m_peerPort; }
-    std::string TargetDir() const;
-    // Safe from any thread; wakes a transfer that waits for the network.
-    void Terminate();
+    // ---- engine thread ----
+    // What follows an attempt.
+    enum class Next { Done, Again, Wait };
+    // Sets up `easy` for the next attempt; false when the transfer cannot
+    // start at all (it is then done, with its reason recorded).
+    // `pipewait`: wait for a connection that may multiplex rather than open one.
+    bool BeginAttempt(CURL* easy, bool pipewait);
+    // Scheme, host and port of the address; empty when it is not valid.
+    const std::string& Origin() const { return m_origin; }
+    bool Secure() const { return m_secure; }
+    // Whether the current attempt has a response yet, and of which version.
+    bool GotHeader() const { return m_gotHeader; }
+    bool Http2() const { return m_http2; }
+    // The attempt on the easy handle has ended (already out of the multi
+    // handle). `stalled`: no byte came for StallTimeoutMs.
+    Next EndAttempt(CURLcode result, bool stalled);
+    // Time of the next attempt, after EndAttempt returned Wait.
+    Clock::time_point WaitUntil() const { return m_waitUntil; }
+    bool StalledAt(Clock::time_point now) const;
+    // How often the engine must look at this transfer while it runs.
+    int PollMs() const;
+    // Reports bytes that arrived just before the server went quiet.
+    void FlushProgress(Clock::time_point now);
+    // Queues the outcome for the main thread; the engine lets go afterwards.
+    void Complete();
 
+    // ---- any thread ----
+    // Ends the transfer as soon as the engine sees it.
+    void Terminate();
     bool Terminated() const { return m_terminated.load(); }
     bool Succeeded() const { return m_succeeded.load(); }
-    void MarkFailed() { m_succeeded.store(false); }
-    // Records why the transfer failed; the first reason stays.
+    // Records why the transfer failed; the first reason of an attempt stays.
     void Fail(const QString& why);
-    qint64 TotalSize() const { return m_totalSize; }
-    qint64 Readed() const { return m_readed.load(); }
-    const QString& FileName() const { return s.FileName; }
+    // Engine thread: ends a transfer that waits for its next attempt.
+    void Cancelled();
     QString ErrorText() const;
-    // The finished body, waiting to be moved over the target; empty when none.
-    std::string TakeTempPath();
-    // Removes the temporary file if one exists; safe from the main thread at any time.
+    // Removes the temporary file if one exists, now.
     void DiscardTemp();
+
+    // ---- main thread, after the completion arrived ----
+    const QString& FileName() const { return s.FileName; }
+    qint64 FileSize() const { return m_written; }
+    const QString& ContentType() const { return m_contentType; }
+    int ConnectionsOpened() const { return m_connects; }
+    // The finished body, waiting to be moved over the target; its descriptor
+    // still holds the lock and is closed by the caller after the rename.
+    std::string TakeTempPath();
+    int TakeTempFd();
 
     // Main thread only: the component that receives this worker's events, or null.
     THTTPGet* Owner = nullptr;
@@ -68,46 +100,62 @@ public:
     // cleared by the main thread.
     std::atomic<bool> ReportPending{false};
 
-    // Waits, at most `limit`, until every worker thread of the process has ended.
+    // Counts transfers between FetchToFile and their completion being queued.
+    static void LiveAdd(int d);
+    // Waits, at most `limit`, until every transfer of the process has ended.
     static bool WaitAllEnded(std::chrono::milliseconds limit);
 
 private:
-    void RunTransfer(void* multi, void* easy);
     bool CheckResponse();
     bool OpenTemp();
-    void CloseFile();
-    void PostProgress();
+    void DropAttemptFile();
+    void PostProgress(qint64 total, qint64 readed);
+    qint64 ReportTotal() const;
     static size_t HeaderCallback(char* data, size_t size, size_t n, void* self);
     static size_t WriteCallback(char* data, size_t size, size_t n, void* self);
-    static int OpenSocket(void* self, int purpose, void* address);
-    static int SocketOptions(void* self, int fd, int purpose);
+    static int ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
 
     TransferSettings s;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_succeeded{false};
-    qint64 m_totalSize = 0;
-    std::atomic<qint64> m_readed{0};
-    size_t ChunkBytes = 0;
 
+    // Engine thread: the attempt in progress.
+    CURL* m_easy = nullptr;
+    QByteArray m_url;
+    std::string m_origin;
+    bool m_secure = false;
+    curl_slist* m_headers = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    int m_attempt = 0;           // further attempts made after transient failures
+    bool m_freshTried = false;   // the request was sent again on a new connection
+    bool m_fresh = false;        // the next attempt must not reuse a connection
+    Clock::time_point m_waitUntil;
+    // Of the current response (a redirect starts a new one).
+    bool m_http2 = false;
     bool m_haveLength = false;
     bool m_badLength = false;
-    bool m_checked = false;
-    int m_fd = -1;
-    std::chrono::steady_clock::time_point m_lastActivity;
-    std::chrono::steady_clock::time_point m_lastReport;
-    qint64 m_reportedReaded = -1;
-    bool m_finalReport = false;
+    bool m_chunked = false;
+    qint64 m_length = -1;
+    std::optional<int64_t> m_retryAfterMs;
     bool m_gotHeader = false;
-    HeadStart* m_head = nullptr;
-    bool m_allowHead = true;
-    int m_headSocket = -1;       // the prepared connection, when this transfer took it
-    bool m_retryFresh = false;   // it was closed under us: once more on a new one
-    std::string m_peerIp;
-    long m_peerPort = 0;
+    // Of the body.
+    bool m_checked = false;
+    bool m_gotBody = false;
+    bool m_accepted = false;
+    bool m_statusRejected = false;   // a non-2xx answer: its page is read and dropped
+    bool m_permanent = false;        // nothing another attempt could change
+    qint64 m_discarded = 0;
+    qint64 m_written = 0;            // decoded bytes in the file
+    qint64 m_wire = 0;               // bytes received, before decoding
+    qint64 m_reported = -1;
+    bool m_finalReport = false;
+    Clock::time_point m_lastActivity;
+    Clock::time_point m_lastReport;
+    int m_connects = 0;
+    QString m_contentType;
 
-    mutable std::mutex m_mutex;   // guards m_multi, m_tempPath, m_error
-    void* m_multi = nullptr;
-    void* m_easy = nullptr;   // worker thread only
+    mutable std::mutex m_mutex;   // guards m_tempPath, m_error, m_fd hand-over
+    int m_fd = -1;
     std::string m_tempPath;
     QString m_error;
 };

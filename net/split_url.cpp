@@ -9,8 +9,7 @@ SplitUrlResult SplitUrl(const QString& url)
         r.secure = true;
         r.port = 443;
         rest = url.mid(8);
-    } else if (lower.contains(QLatin1String("http://"))) {
-        // Deliberately positional: the first seven characters go, whatever they are.
+    } else if (lower.startsWith(QLatin1String("http://"))) {
         rest = url.mid(7);
     }
 

@@ -19,6 +19,11 @@ pixlovec_packages=(
   xdg-utils               # "open in the viewer" runs xdg-open
 )
 
+# Only the tests use these: an HTTP/2 server the fetcher's tests start.
+pixlovec_test_packages=(
+  nghttp2-server
+)
+
 # Packages of `$@` that are not installed.
 pixlovec_missing() {
   local p

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+pixlovec_install "${pixlovec_test_packages[@]}"
 pixlovec_build all
 cd build
 ctest --output-on-failure

@@ -2,9 +2,12 @@
 
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
+#include "net/retry_rules.h"
 #include "net/split_url.h"
+#include "net/temp_file.h"
 
 #include "fixtures.h"
+#include "h2_server.h"
 #include "test_server.h"
 
 #include <QDir>
@@ -13,12 +16,18 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(std::vector<Reply>)
 
 namespace {
 
 struct Events {
     std::vector<std::pair<qint64, qint64>> progress;
+    std::vector<std::tuple<int, int, qint64>> retries;   // attempt, of, waitMs
     QStringList order;   // "progress", "done", "error"
     QString doneFile;
     qint64 doneSize = -1;
@@ -37,6 +46,23 @@ void listen(THTTPGet& g, Events& e)
         e.order << "done";
     };
     g.OnError = [&e](QObject*) { e.order << "error"; };
+    g.OnRetryWait = [&e](QObject*, int attempt, int of, qint64 waitMs) {
+        e.retries.emplace_back(attempt, of, waitMs);
+        e.order << "retry";
+    };
+}
+
+const QRegularExpression kEnd("^(done|error)$");
+
+// Whether another open file description can take the file's lock now.
+bool lockable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 QStringList leftovers(const QString& dir)
@@ -68,6 +94,25 @@ private slots:
     void seriesSurvivesAServerThatDropsIdleConnections();
     void https();
     void httpsRejectsAnUntrustedCertificate();
+    void framingAndEncoding_data();
+    void framingAndEncoding();
+    void keptConnectionServesASeries_data();
+    void keptConnectionServesASeries();
+    void severalFetchersAtOnce_data();
+    void severalFetchersAtOnce();
+    void retryRules();
+    void retries_data();
+    void retries();
+    void cancelDuringRetryWait();
+    void refusedIsRetriedADiskErrorIsNot_data();
+    void refusedIsRetriedADiskErrorIsNot();
+    void extensionFromContentType_data();
+    void extensionFromContentType();
+    void temporaryFileIsLockedAndStaleOnesGo();
+    void longNames_data();
+    void longNames();
+    void http2_data();
+    void http2();
 };
 
 void TestFetcher::splitUrl_data()
@@ -95,6 +140,9 @@ void TestFetcher::splitUrl_data()
                           << QByteArray("http://[::1]:81/a.jpg");
     QTest::newRow("no slash") << "http://host" << false << "" << 80 << "host" << QByteArray();
     QTest::newRow("bad port") << "http://h:x1/a.jpg" << false << "h" << -1 << "/a.jpg" << QByteArray();
+    QTest::newRow("scheme only at the start") << "host/go/http://x/a.jpg" << false << "host" << 80
+                                              << "/go/http://x/a.jpg"
+                                              << QByteArray("http://host:80/go/http://x/a.jpg");
     QTest::newRow("space and accents") << "http://h/m ý.jpg" << false << "h" << 80 << "/m ý.jpg"
                                        << QByteArray("http://h:80/m%20%C3%BD.jpg");
 }
@@ -213,9 +261,6 @@ void TestFetcher::transfer()
     }
     server.releaseStalls();
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
-    // No visible leftover at once; the hidden spare kept for a next image goes with the fetcher.
-    QCOMPARE(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
-    fetcher.reset();
     QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
@@ -226,14 +271,14 @@ void TestFetcher::requestCarriesTheSettings_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("requestLine");
     QTest::addColumn<QStringList>("headers");
-    QTest::newRow("plain GET") << "" << "GET /a.jpg HTTP/1.0"
+    QTest::newRow("plain GET") << "" << "GET /a.jpg HTTP/1.1"
                                << QStringList{"user-agent=Pixlovec", "accept=*/*", "pragma=", "authorization="};
-    QTest::newRow("POST") << "post" << "POST /a.jpg HTTP/1.0"
+    QTest::newRow("POST") << "post" << "POST /a.jpg HTTP/1.1"
                           << QStringList{"content-type=application/x-www-form-urlencoded", "content-length=7"};
-    QTest::newRow("referer") << "referer" << "GET /a.jpg HTTP/1.0" << QStringList{"referer=http://x/gallery.html"};
-    QTest::newRow("credentials") << "user" << "GET /a.jpg HTTP/1.0"
+    QTest::newRow("referer") << "referer" << "GET /a.jpg HTTP/1.1" << QStringList{"referer=http://x/gallery.html"};
+    QTest::newRow("credentials") << "user" << "GET /a.jpg HTTP/1.1"
                                  << QStringList{"authorization=Basic dTpw"};   // u:p
-    QTest::newRow("no cache") << "reload" << "GET /a.jpg HTTP/1.0" << QStringList{"pragma=no-cache"};
+    QTest::newRow("no cache") << "reload" << "GET /a.jpg HTTP/1.1" << QStringList{"pragma=no-cache"};
 }
 
 void TestFetcher::requestCarriesTheSettings()
@@ -384,9 +429,24 @@ void TestFetcher::cancel()
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 2000);
     QCOMPARE(e.order.last(), QString("error"));
     QCOMPARE(read_file(target), QByteArray("old"));
-    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
     QCOMPARE(leftovers(dir.path()), QStringList());
+
+    // The same fetcher takes the next image at once; the cancelled transfer
+    // says nothing more.
+    QVERIFY(!g.Busy());
+    server.route("/b.jpg", Reply::with("next"));
+    e = Events();
+    g.URL = server.url("/b.jpg");
+    g.FileName = dir.filePath("b.jpg");
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 5000);
+    QCOMPARE(e.order.filter(kEnd), QStringList{"done"});
+    QCOMPARE(read_file(dir.filePath("b.jpg")), QByteArray("next"));
     server.releaseStalls();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    QCoreApplication::processEvents();
+    QCOMPARE(e.order.filter(kEnd), QStringList{"done"});
+    QCOMPARE(read_file(target), QByteArray("old"));
 }
 
 void TestFetcher::destroyedDuringTransferLeavesNothing()
@@ -424,8 +484,8 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections_data()
 
 void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
 {
-    // The fetcher opens the next connection ahead of the next request; a
-    // server may drop it meanwhile. The next image must arrive all the same.
+    // The connection is kept for the next image; a server may drop it
+    // meanwhile. The next image must arrive all the same, on a new connection.
     QFETCH(bool, closeBeforeUse);
     QFETCH(bool, with408);
     TestServer server;
@@ -459,8 +519,10 @@ void TestFetcher::seriesSurvivesAServerThatDropsIdleConnections()
     QCOMPARE(e.order.last(), QString("done"));
     QCOMPARE(read_file(dir.filePath("2.jpg")), two.body);
     if (!closeBeforeUse)
-        QCOMPARE(server.staleResets(), 1);   // the prepared connection was used, then retried
+        QCOMPARE(server.staleResets(), 1);   // the kept connection was used, then replaced
     QCOMPARE(server.requestCount("/2.jpg"), 1);   // answered once
+    QCOMPARE(server.connectionCount(), 2);
+    QVERIFY(e.retries.empty());
 }
 
 void TestFetcher::https()
@@ -490,14 +552,536 @@ void TestFetcher::httpsRejectsAnUntrustedCertificate()
     server.route("/s.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
+    g.Retries = 2;   // a refused certificate is not worth another attempt
+    g.RetryBaseMs = 5;
     g.URL = server.url("/s.jpg");
     g.FileName = dir.filePath("s.jpg");
     Events e;
     listen(g, e);
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
-    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(e.order, QStringList{"error"});
+    QCOMPARE(server.connectionCount(), 1);
     QVERIFY(!QFile::exists(dir.filePath("s.jpg")));
+}
+
+void TestFetcher::framingAndEncoding_data()
+{
+    // Each row: the reply, whether it is taken, the bytes saved, and the last
+    // progress report (total -1: unknown).
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<qint64>("lastTotal");
+    QTest::addColumn<qint64>("lastReaded");
+
+    const QByteArray body = make_jpeg(QSize(120, 90));
+    const QByteArray gz = make_gzip(body);
+    Reply r = Reply::with(body);
+    r.chunked = true;
+    QTest::newRow("chunked") << r << true << body << qint64(-1) << qint64(body.size());
+    r.fault = Reply::Fault::CloseEarly;
+    r.cutAt = body.size() / 2;
+    QTest::newRow("chunked, closed before the last chunk") << r << false << QByteArray() << qint64(0) << qint64(0);
+    r.fault = Reply::Fault::BadChunk;
+    QTest::newRow("chunked, bad framing") << r << false << QByteArray() << qint64(0) << qint64(0);
+    r = Reply::with({});
+    r.chunked = true;
+    QTest::newRow("chunked, empty") << r << true << QByteArray() << qint64(0) << qint64(0);
+
+    r = Reply::with(gz);
+    r.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("gzip") << r << true << body << qint64(gz.size()) << qint64(gz.size());
+    r.chunked = true;
+    QTest::newRow("gzip, chunked") << r << true << body << qint64(-1) << qint64(gz.size());
+    QByteArray corrupt = gz;
+    corrupt[10] = char(0xff);   // a deflate block of a type that does not exist
+    r = Reply::with(corrupt);
+    r.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("gzip, corrupt") << r << false << QByteArray() << qint64(0) << qint64(0);
+    r = Reply::with(body);
+    r.contentLength = false;
+    QTest::newRow("neither length nor chunks") << r << false << QByteArray() << qint64(0) << qint64(0);
+}
+
+void TestFetcher::framingAndEncoding()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, succeeds);
+    QFETCH(QByteArray, saved);
+    TestServer server;
+    server.route("/a.jpg", reply);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.jpg");
+    write_file(target, "old file");
+    THTTPGet g;
+    g.BinaryData = true;
+    g.StallTimeoutMs = 2000;
+    g.URL = server.url("/a.jpg");
+    g.FileName = target;
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.filter(kEnd), QStringList{succeeds ? "done" : "error"});
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    if (!succeeds) {
+        QCOMPARE(read_file(target), QByteArray("old file"));
+        return;
+    }
+    QCOMPARE(read_file(target), saved);
+    QCOMPARE(e.doneSize, qint64(saved.size()));
+    QFETCH(qint64, lastTotal);
+    QFETCH(qint64, lastReaded);
+    if (lastReaded == 0) {
+        QVERIFY(e.progress.empty());
+    } else {
+        QCOMPARE(e.progress.back(), std::make_pair(lastTotal, lastReaded));
+        for (const auto& [total, readed] : e.progress)
+            QCOMPARE(total, lastTotal);
+    }
+}
+
+void TestFetcher::keptConnectionServesASeries_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+void TestFetcher::keptConnectionServesASeries()
+{
+    // Five images and a missing one in between: one connection for all.
+    QFETCH(bool, tls);
+    TestServer server(tls);
+    std::vector<QByteArray> bodies;
+    for (int i = 1; i <= 5; ++i) {
+        bodies.push_back(make_jpeg(QSize(20 + i, 20), QColor::fromHsv(i * 50, 255, 200)));
+        server.route(QString("/%1.jpg").arg(i), Reply::with(bodies.back()));
+    }
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.BinaryData = true;
+    g.CAFile = TestServer::certificateFile();
+    Events e;
+    listen(g, e);
+    QStringList outcomes;
+    QList<int> opened;
+    for (int i : {1, 2, 9, 3, 4, 5}) {
+        e = Events();
+        const QString path = QString("/%1.jpg").arg(i);
+        g.URL = tls ? QString("https://localhost:%1%2").arg(server.port()).arg(path) : server.url(path);
+        g.FileName = dir.filePath(QString("x%1.jpg").arg(i));
+        g.FetchToFile();
+        QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+        outcomes << e.order.last();
+        opened << g.ConnectionsOpened();
+    }
+    QCOMPARE(outcomes, QStringList({"done", "done", "error", "done", "done", "done"}));
+    QCOMPARE(opened, QList<int>({1, 0, 0, 0, 0, 0}));
+    QCOMPARE(server.connectionCount(), 1);
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(read_file(dir.filePath(QString("x%1.jpg").arg(i))), bodies[size_t(i - 1)]);
+}
+
+void TestFetcher::severalFetchersAtOnce_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("failing");   // which of the three fails, 0: none
+    QTest::addColumn<Reply>("failure");
+    QTest::newRow("all arrive") << false << 0 << Reply();
+    QTest::newRow("all arrive, https") << true << 0 << Reply();
+    Reply missing = Reply::with("gone");
+    missing.status = 404;
+    QTest::newRow("one is missing") << false << 2 << missing;
+    QTest::newRow("one is reset") << false << 1 << Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
+    QTest::newRow("one is reset, https") << true << 1 << Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
+}
+
+void TestFetcher::severalFetchersAtOnce()
+{
+    QFETCH(bool, tls);
+    QFETCH(int, failing);
+    QFETCH(Reply, failure);
+    TestServer server(tls);
+    std::vector<QByteArray> bodies;
+    for (int i = 1; i <= 3; ++i) {
+        bodies.push_back(QByteArray(300000, char('a' + i)));
+        // Each sends half and waits: the three are under way together.
+        const Reply r = Reply::with(bodies.back(), Reply::Fault::PauseDuring, 150000);
+        server.route(QString("/%1.jpg").arg(i), i == failing ? failure : r);
+    }
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<THTTPGet>> gets;
+    std::vector<Events> events(3);
+    for (int i = 1; i <= 3; ++i) {
+        gets.push_back(std::make_unique<THTTPGet>());
+        THTTPGet& g = *gets.back();
+        g.BinaryData = true;
+        g.CAFile = TestServer::certificateFile();
+        g.URL = QString("%1://localhost:%2/%3.jpg").arg(tls ? "https" : "http").arg(server.port()).arg(i);
+        g.FileName = dir.filePath(QString("x%1.jpg").arg(i));
+        listen(g, events[size_t(i - 1)]);
+        g.FetchToFile();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(server.requests().size()), 3, 10000);
+    server.releaseStalls();
+    for (int i = 1; i <= 3; ++i) {
+        const Events& e = events[size_t(i - 1)];
+        QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+        QCOMPARE(e.order.filter(kEnd), QStringList{i == failing ? "error" : "done"});
+        if (i != failing)
+            QCOMPARE(read_file(dir.filePath(QString("x%1.jpg").arg(i))), bodies[size_t(i - 1)]);
+    }
+    // Three under way at once over HTTP/1.1 need three connections; a quick
+    // failure may hand its connection on to another.
+    if (failing == 0)
+        QCOMPARE(server.connectionCount(), 3);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(server.requestCount(QString("/%1.jpg").arg(i)), 1);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestFetcher::retryRules()
+{
+    QCOMPARE(retry_wait_ms(1, 1000, 30000, {}, 60000), 1000);
+    QCOMPARE(retry_wait_ms(3, 1000, 30000, {}, 60000), 4000);
+    QCOMPARE(retry_wait_ms(6, 1000, 30000, {}, 60000), 30000);
+    QCOMPARE(retry_wait_ms(200, 1000, 30000, {}, 60000), 30000);
+    QCOMPARE(retry_wait_ms(1, 1000, 30000, 120000, 60000), 60000);
+    QCOMPARE(retry_wait_ms(4, 1000, 30000, 2000, 60000), 2000);
+
+    const std::time_t now = 1700000000;
+    char date[64];
+    const std::time_t later = now + 90;
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&later));
+    QCOMPARE(parse_retry_after(date, now), std::optional<int64_t>(90000));
+    QCOMPARE(parse_retry_after(date, now + 1000), std::optional<int64_t>(0));
+    QCOMPARE(parse_retry_after(" 7 ", now), std::optional<int64_t>(7000));
+    QCOMPARE(parse_retry_after("soon", now), std::optional<int64_t>());
+    QCOMPARE(parse_retry_after("", now), std::optional<int64_t>());
+
+    for (long status : {408, 429, 500, 502, 503, 504})
+        QVERIFY(is_transient_status(status));
+    for (long status : {400, 401, 403, 404, 410, 501, 505})
+        QVERIFY(!is_transient_status(status));
+}
+
+void TestFetcher::retries_data()
+{
+    // Each row: the replies in turn, Retries, and what follows: the outcome,
+    // the requests made and the waits announced.
+    QTest::addColumn<std::vector<Reply>>("replies");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QList<qint64>>("waits");
+
+    const Reply good = Reply::with(QByteArray(5000, 'g'));
+    auto status = [](int code, std::vector<std::pair<QByteArray, QByteArray>> headers = {}) {
+        Reply r = Reply::with("<html>busy</html>");
+        r.status = code;
+        r.headers = std::move(headers);
+        return r;
+    };
+    Reply badLength = good;
+    badLength.lengthText = "12abc";
+
+    // RetryBaseMs 5, RetryAfterMaxMs 50.
+    QTest::newRow("503 with Retry-After, then 200")
+        << std::vector<Reply>{status(503, {{"Retry-After", "1"}}), good} << 2 << "done" << 2 << QList<qint64>{50};
+    QTest::newRow("429 with a past date, then 200")
+        << std::vector<Reply>{status(429, {{"Retry-After", "Sun, 06 Nov 1994 08:49:37 GMT"}}), good} << 2 << "done"
+        << 2 << QList<qint64>{0};
+    QTest::newRow("reset, then 200")
+        << std::vector<Reply>{Reply::with(good.body, Reply::Fault::Reset, 100), good} << 2 << "done" << 2
+        << QList<qint64>{5};
+    QTest::newRow("closed early, then 200")
+        << std::vector<Reply>{Reply::with(good.body, Reply::Fault::CloseEarly, 100), good} << 1 << "done" << 2
+        << QList<qint64>{5};
+    QTest::newRow("stalled, then 200")
+        << std::vector<Reply>{Reply::with(good.body, Reply::Fault::StallDuring, 100), good} << 1 << "done" << 2
+        << QList<qint64>{5};
+    QTest::newRow("404 is never retried") << std::vector<Reply>{status(404), good} << 3 << "error" << 1
+                                          << QList<qint64>{};
+    QTest::newRow("a bad length is never retried") << std::vector<Reply>{badLength, good} << 3 << "error" << 1
+                                                   << QList<qint64>{};
+    QTest::newRow("500 until the retries run out") << std::vector<Reply>{status(500)} << 2 << "error" << 3
+                                                   << QList<qint64>{5, 10};
+    QTest::newRow("no retries asked") << std::vector<Reply>{status(503), good} << 0 << "error" << 1
+                                      << QList<qint64>{};
+}
+
+void TestFetcher::retries()
+{
+    QFETCH(std::vector<Reply>, replies);
+    QFETCH(int, retries);
+    QFETCH(QString, outcome);
+    QFETCH(QList<qint64>, waits);
+    TestServer server;
+    server.route("/a.jpg", replies);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.jpg");
+    write_file(target, "old file");
+    THTTPGet g;
+    g.BinaryData = true;
+    g.StallTimeoutMs = 200;
+    g.Retries = retries;
+    g.RetryBaseMs = 5;
+    g.RetryAfterMaxMs = 50;
+    g.URL = server.url("/a.jpg");
+    g.FileName = target;
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    QCoreApplication::processEvents();
+    QCOMPARE(e.order.filter(kEnd), QStringList{outcome});   // only the last failure is reported
+    QCOMPARE(e.order.last(), outcome);
+    QFETCH(int, requests);
+    QCOMPARE(server.requestCount("/a.jpg"), requests);
+    QList<qint64> announced;
+    for (size_t i = 0; i < e.retries.size(); ++i) {
+        QCOMPARE(std::get<0>(e.retries[i]), int(i + 1));
+        QCOMPARE(std::get<1>(e.retries[i]), retries);
+        announced << std::get<2>(e.retries[i]);
+    }
+    QCOMPARE(announced, waits);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    QCOMPARE(read_file(target), outcome == "done" ? replies.back().body : QByteArray("old file"));
+    if (outcome == "done")
+        QCOMPARE(e.progress.back(), std::make_pair(qint64(5000), qint64(5000)));
+    server.releaseStalls();
+}
+
+void TestFetcher::cancelDuringRetryWait()
+{
+    TestServer server;
+    Reply busy = Reply::with("busy");
+    busy.status = 503;
+    server.route("/a.jpg", busy);
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.Retries = 3;
+    g.RetryBaseMs = 60000;
+    g.RetryMaxMs = 60000;
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath("a.jpg");
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_COMPARE_WITH_TIMEOUT(int(e.retries.size()), 1, 5000);
+    QCOMPARE(std::get<2>(e.retries[0]), qint64(60000));
+    g.Cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 2000);   // not a minute
+    QCOMPARE(e.order, QStringList({"retry", "error"}));
+    QCOMPARE(g.LastError(), QString("Cancelled"));
+    QVERIFY(!g.Busy());
+    QCOMPARE(server.requestCount("/a.jpg"), 1);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
+}
+
+void TestFetcher::refusedIsRetriedADiskErrorIsNot_data()
+{
+    QTest::addColumn<bool>("refused");   // else the target's folder is missing
+    QTest::addColumn<int>("retryEvents");
+    QTest::newRow("connection refused") << true << 2;
+    QTest::newRow("missing folder") << false << 0;
+}
+
+void TestFetcher::refusedIsRetriedADiskErrorIsNot()
+{
+    QFETCH(bool, refused);
+    QFETCH(int, retryEvents);
+    auto server = std::make_unique<TestServer>();
+    server->route("/a.jpg", Reply::with("x"));
+    const QString url = server->url("/a.jpg");
+    if (refused)
+        server.reset();   // nothing listens on its port any more
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.Retries = 2;
+    g.RetryBaseMs = 5;
+    g.URL = url;
+    g.FileName = dir.filePath(refused ? "a.jpg" : "missing/a.jpg");
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(int(e.retries.size()), retryEvents);
+    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(e.order.filter(kEnd).size(), 1);
+}
+
+void TestFetcher::extensionFromContentType_data()
+{
+    QTest::addColumn<QByteArray>("type");   // empty: no Content-Type header
+    QTest::addColumn<bool>("fromType");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("jpeg") << QByteArray("image/jpeg") << true << ".jpg";
+    QTest::newRow("png with a parameter") << QByteArray("image/png; charset=binary") << true << ".png";
+    QTest::newRow("upper case") << QByteArray("IMAGE/GIF") << true << ".gif";
+    QTest::newRow("webp") << QByteArray("image/webp") << true << ".webp";
+    QTest::newRow("bmp") << QByteArray("image/bmp") << true << ".bmp";
+    QTest::newRow("ms bmp") << QByteArray("image/x-ms-bmp") << true << ".bmp";
+    QTest::newRow("html") << QByteArray("text/html") << true << "";
+    QTest::newRow("no type") << QByteArray() << true << "";
+    QTest::newRow("not asked") << QByteArray("image/png") << false << "";
+}
+
+void TestFetcher::extensionFromContentType()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(bool, fromType);
+    QFETCH(QString, suffix);
+    TestServer server;
+    Reply r = Reply::with(make_picture("PNG", QSize(10, 10)));
+    if (!type.isEmpty())
+        r.headers = {{"Content-Type", type}};
+    server.route("/photo", r);
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.BinaryData = true;
+    g.ExtensionFromType = fromType;
+    g.URL = server.url("/photo");
+    g.FileName = dir.filePath("x001");
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.last(), QString("done"));
+    QCOMPARE(e.doneFile, dir.filePath("x001" + suffix));
+    QCOMPARE(read_file(e.doneFile), r.body);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x001" + suffix});
+    QCOMPARE(g.ContentType(), QString::fromLatin1(type));
+}
+
+void TestFetcher::temporaryFileIsLockedAndStaleOnesGo()
+{
+    QTemporaryDir dir;
+    const QStringList kept = {"x.part", ".pixlovec-abc.part", "a.pixlovec-abcdefgh.part",
+                              ".pixlovec-ABCDEFGH.part", ".pixlovec-abcdefgh.part.jpg", ".pixlovec-held0000.part"};
+    for (const QString& name : kept + QStringList{".pixlovec-stale000.part"})
+        write_file(dir.filePath(name), "partial");
+    QVERIFY(QDir(dir.path()).mkdir(".pixlovec-folder00.part"));
+    // A live writer's lock: this descriptor stands for another program.
+    const int held = ::open(QFile::encodeName(dir.filePath(".pixlovec-held0000.part")).constData(), O_RDWR);
+    QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+    QCOMPARE(remove_stale_temp_files(dir.path()), 1);
+    QStringList expected = kept + QStringList{".pixlovec-folder00.part"};
+    expected.sort();
+    QStringList present = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    present.sort();
+    QCOMPARE(present, expected);
+    ::close(held);
+    QCOMPARE(remove_stale_temp_files(dir.path()), 1);   // once its writer is gone
+
+    // A transfer's own temporary file: our name, locked while written.
+    QTemporaryDir target;
+    TestServer server;
+    server.route("/a.jpg", Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000));
+    THTTPGet g;
+    g.URL = server.url("/a.jpg");
+    g.FileName = target.filePath("a.jpg");
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(!e.progress.empty(), 5000);
+    const QStringList temps = leftovers(target.path());
+    QCOMPARE(temps.size(), 1);
+    QVERIFY2(is_temp_file_name(temps[0]), qPrintable(temps[0]));
+    QVERIFY(!lockable(target.filePath(temps[0])));
+    QCOMPARE(remove_stale_temp_files(target.path()), 0);
+    QCOMPARE(leftovers(target.path()), temps);
+    g.Cancel();
+    QTRY_VERIFY(e.ended());
+    QCOMPARE(leftovers(target.path()), QStringList());
+    server.releaseStalls();
+}
+
+void TestFetcher::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("255 bytes") << QString(251, 'n') + ".jpg";
+    QTest::newRow("120 Czech letters") << QString(120, QChar(0x10D)) + ".jpg";   // "č", two bytes each
+}
+
+void TestFetcher::longNames()
+{
+    QFETCH(QString, name);
+    TestServer server;
+    server.route("/a.jpg", Reply::with("long"));
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.BinaryData = true;
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath(name);
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QVERIFY2(e.order.last() == "done", qPrintable(g.LastError()));
+    QCOMPARE(read_file(dir.filePath(name)), QByteArray("long"));
+}
+
+void TestFetcher::http2_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::newRow("with lengths") << true;
+    QTest::newRow("without lengths") << false;
+}
+
+void TestFetcher::http2()
+{
+    // Three at once, then a series of five: all streams of one connection.
+    QFETCH(bool, withLength);
+    QTemporaryDir www;
+    std::vector<QByteArray> bodies;
+    for (int i = 1; i <= 5; ++i) {
+        bodies.push_back(make_jpeg(QSize(100 + i, 80), QColor::fromHsv(i * 40, 255, 200)));
+        write_file(www.filePath(QString("%1.jpg").arg(i)), bodies.back());
+    }
+    H2Server server(www.path(), withLength ? QStringList() : QStringList{"--no-content-length"});
+    QVERIFY2(server.started(), qPrintable(server.error()));
+    QTemporaryDir dir;
+    const qint64 total = withLength ? qint64(bodies[0].size()) : -1;
+
+    std::vector<std::unique_ptr<THTTPGet>> gets;
+    std::vector<Events> events(3);
+    for (int i = 1; i <= 3; ++i) {
+        gets.push_back(std::make_unique<THTTPGet>());
+        THTTPGet& g = *gets.back();
+        g.BinaryData = true;
+        g.CAFile = TestServer::certificateFile();
+        g.URL = server.url(QString("/%1.jpg").arg(i));
+        g.FileName = dir.filePath(QString("p%1.jpg").arg(i));
+        listen(g, events[size_t(i - 1)]);
+        g.FetchToFile();
+    }
+    for (int i = 1; i <= 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i - 1)].ended(), 10000);
+        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(gets[size_t(i - 1)]->LastError()));
+        QCOMPARE(read_file(dir.filePath(QString("p%1.jpg").arg(i))), bodies[size_t(i - 1)]);
+    }
+
+    THTTPGet& g = *gets[0];
+    Events& e = events[0];
+    for (int i = 1; i <= 5; ++i) {
+        e = Events();
+        g.URL = server.url(QString("/%1.jpg").arg(i));
+        g.FileName = dir.filePath(QString("s%1.jpg").arg(i));
+        g.FetchToFile();
+        QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+        QVERIFY2(e.order.last() == "done", qPrintable(g.LastError()));
+        QCOMPARE(g.ConnectionsOpened(), 0);
+        QCOMPARE(read_file(e.doneFile), bodies[size_t(i - 1)]);
+        QCOMPARE(e.progress.back(),
+                 std::make_pair(withLength ? qint64(bodies[size_t(i - 1)].size()) : total,
+                                qint64(bodies[size_t(i - 1)].size())));
+    }
+    QCOMPARE(server.connectionCount(), 1);
 }
 
 QTEST_MAIN(TestFetcher)

@@ -110,3 +110,25 @@ QByteArray make_wmf()
     placeable.u16(checksum);
     return placeable.b + header.b + records.b;
 }
+
+QByteArray make_gzip(const QByteArray& data)
+{
+    // qCompress gives a length, a zlib header, the deflate stream and an
+    // Adler-32; gzip wants its own header and a CRC-32 with the length.
+    const QByteArray zlib = qCompress(data, 9);
+    const QByteArray deflate = zlib.mid(4 + 2, zlib.size() - 4 - 2 - 4);
+    quint32 crc = 0xffffffffu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += deflate;
+    const quint32 size = quint32(data.size());
+    for (quint32 v : {crc, size})
+        for (int i = 0; i < 4; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    return out;
+}

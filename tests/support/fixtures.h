@@ -14,3 +14,6 @@ QByteArray read_file(const QString& path);
 // A 200x100 metafile with a red rectangle on it.
 QByteArray make_emf();
 QByteArray make_wmf();
+
+// `data` as a gzip stream (Content-Encoding: gzip).
+QByteArray make_gzip(const QByteArray& data);

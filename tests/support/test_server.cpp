@@ -102,8 +102,30 @@ QString TestServer::url(const QString& path) const
 
 void TestServer::route(const QString& path, const Reply& reply)
 {
+    route(path, std::vector<Reply>{reply});
+}
+
+void TestServer::route(const QString& path, std::vector<Reply> replies)
+{
     std::lock_guard lock(m_mutex);
-    m_routes[path.toStdString()] = reply;
+    m_routes[path.toStdString()] = std::move(replies);
+    m_served[path.toStdString()] = 0;
+}
+
+Reply TestServer::replyFor(const std::string& path)
+{
+    // Called with m_mutex held.
+    auto it = m_routes.find(path);
+    if (it == m_routes.end() || it->second.empty()) {
+        Reply r;
+        r.status = 404;
+        r.body = "<html><body>Not found</body></html>";
+        return r;
+    }
+    size_t& served = m_served[path];
+    const Reply r = it->second[std::min(served, it->second.size() - 1)];
+    ++served;
+    return r;
 }
 
 std::vector<std::string> TestServer::requests() const
@@ -149,10 +171,29 @@ void TestServer::acceptLoop()
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        ++m_connectionCount;
         std::lock_guard lock(m_mutex);
         m_connections.emplace_back([this, fd] { serve(fd); });
     }
 }
+
+namespace {
+
+QByteArray chunk(const QByteArray& data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// The body as chunks of at most 1000 bytes.
+QByteArray chunked(const QByteArray& body)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 1000)
+        out += chunk(body.mid(at, 1000));
+    return out;
+}
+
+} // namespace
 
 void TestServer::serve(int fd)
 {
@@ -167,112 +208,144 @@ void TestServer::serve(int fd)
         }
     }
     const auto accepted = std::chrono::steady_clock::now();
-    const int generation = m_closeIdleGeneration.load();
-    std::string head;
+    std::string buffer;   // what arrived past the last request
     char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_stop) {
-        if (!c.ssl) {
-            pollfd p {fd, POLLIN, 0};
-            if (::poll(&p, 1, 10) == 0) {
-                if (head.empty() && m_closeIdleGeneration.load() != generation)
-                    break;
-                continue;
+    auto receive = [&](bool idle, int generation) {
+        // One read; false when the connection is done (closed, or closed by closeIdle()).
+        while (!m_stop) {
+            if (!(c.ssl && SSL_pending(c.ssl) > 0)) {
+                pollfd p {fd, POLLIN, 0};
+                if (::poll(&p, 1, 10) == 0) {
+                    if (idle && m_closeIdleGeneration.load() != generation)
+                        return false;
+                    continue;
+                }
             }
+            const ssize_t n = c.recv(buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            buffer.append(buf, size_t(n));
+            return true;
         }
-        const ssize_t n = c.recv(buf, sizeof buf);
-        if (n <= 0)
-            break;
-        head.append(buf, size_t(n));
-    }
-    if (head.empty()) {
-        // A connection opened ahead of a request that never came.
-        if (c.ssl)
-            SSL_free(c.ssl);
-        ::close(fd);
-        return;
-    }
-    const int staleMs = m_resetStaleAfterMs.load();
-    if (staleMs > 0 && std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(staleMs)) {
-        ++m_staleResets;
-        if (m_stale408) {
-            c.sendAll("HTTP/1.0 408 Request Timeout\r\nContent-Length: 0\r\n\r\n");
-        } else {
-            linger l {1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        }
-        if (c.ssl)
-            SSL_free(c.ssl);
-        ::close(fd);
-        return;
-    }
-    const std::string requestLine = head.substr(0, head.find("\r\n"));
-    std::map<std::string, std::string> headers;
-    size_t at = head.find("\r\n");
-    while (at != std::string::npos && at + 2 < head.size()) {
-        const size_t end = head.find("\r\n", at + 2);
-        if (end == std::string::npos || end == at + 2)
-            break;
-        const std::string line = head.substr(at + 2, end - at - 2);
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string name = line.substr(0, colon);
-            for (auto& ch : name)
-                ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-        }
-        at = end;
-    }
-    const size_t sp1 = requestLine.find(' ');
-    const size_t sp2 = requestLine.find(' ', sp1 + 1);
-    const std::string path = sp1 == std::string::npos ? "" : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-
-    Reply reply;
-    {
-        std::lock_guard lock(m_mutex);
-        m_requests.push_back(requestLine);
-        m_lastHeaders = headers;
-        auto it = m_routes.find(path);
-        if (it != m_routes.end()) {
-            reply = it->second;
-        } else {
-            reply.status = 404;
-            reply.body = "<html><body>Not found</body></html>";
-        }
-    }
-
-    auto waitReleased = [this] {
-        std::unique_lock lock(m_mutex);
-        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_releaseFlag || m_stop.load(); });
+        return false;
     };
 
-    if (reply.fault == Reply::Fault::StallBefore) {
-        waitReleased();
-    } else {
-        QByteArray out = "HTTP/1.0 " + QByteArray::number(reply.status) + (reply.status < 400 ? " OK" : " Error") + "\r\n";
+    bool keepAlive = true;
+    bool reset = false;
+    while (keepAlive && !m_stop) {
+        const int generation = m_closeIdleGeneration.load();
+        bool open = true;
+        while (buffer.find("\r\n\r\n") == std::string::npos && buffer.size() < 65536 && open)
+            open = receive(buffer.empty(), generation);
+        const size_t headEnd = buffer.find("\r\n\r\n");
+        if (headEnd == std::string::npos)
+            break;   // closed by the client, or idle and closed on demand
+        const std::string head = buffer.substr(0, headEnd + 4);
+        buffer.erase(0, headEnd + 4);
+
+        const int staleMs = m_resetStaleAfterMs.load();
+        if (staleMs > 0 && std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(staleMs)) {
+            ++m_staleResets;
+            if (m_stale408)
+                c.sendAll("HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            else
+                reset = true;
+            break;
+        }
+        const std::string requestLine = head.substr(0, head.find("\r\n"));
+        std::map<std::string, std::string> headers;
+        size_t at = head.find("\r\n");
+        while (at != std::string::npos && at + 2 < head.size()) {
+            const size_t end = head.find("\r\n", at + 2);
+            if (end == std::string::npos || end == at + 2)
+                break;
+            const std::string line = head.substr(at + 2, end - at - 2);
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string name = line.substr(0, colon);
+                for (auto& ch : name)
+                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                const size_t value = line.find_first_not_of(' ', colon + 1);
+                headers[name] = value == std::string::npos ? std::string() : line.substr(value);
+            }
+            at = end;
+        }
+        // A request body (POST) is read and dropped.
+        const size_t bodyLength = headers.count("content-length") ? std::stoul(headers["content-length"]) : 0;
+        while (buffer.size() < bodyLength && receive(false, generation)) {
+        }
+        buffer.erase(0, std::min(bodyLength, buffer.size()));
+
+        const size_t sp1 = requestLine.find(' ');
+        const size_t sp2 = requestLine.find(' ', sp1 + 1);
+        const std::string path = sp1 == std::string::npos ? "" : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+        const bool http11 = requestLine.size() >= 8 && requestLine.compare(requestLine.size() - 8, 8, "HTTP/1.1") == 0;
+        std::string connection = headers["connection"];
+        for (auto& ch : connection)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+
+        Reply reply;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(requestLine);
+            m_lastHeaders = headers;
+            reply = replyFor(path);
+        }
+        const bool chunkedReply = reply.chunked && http11;
+        const bool framed = chunkedReply || !reply.lengthText.isEmpty() || reply.contentLength;
+        keepAlive = http11 && connection != "close" && reply.fault == Reply::Fault::None && framed;
+
+        auto waitReleased = [this] {
+            std::unique_lock lock(m_mutex);
+            m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_releaseFlag || m_stop.load(); });
+        };
+
+        if (reply.fault == Reply::Fault::StallBefore) {
+            waitReleased();
+            break;
+        }
+        QByteArray out = (http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + QByteArray::number(reply.status)
+            + (reply.status < 400 ? " OK" : " Error") + "\r\n";
         out += "Server: test\r\n";
-        if (!reply.lengthText.isEmpty())
+        if (chunkedReply)
+            out += "Transfer-Encoding: chunked\r\n";
+        else if (!reply.lengthText.isEmpty())
             out += "Content-Length: " + reply.lengthText + "\r\n";
         else if (reply.contentLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         for (const auto& [name, value] : reply.headers)
             out += name + ": " + value + "\r\n";
+        if (!keepAlive && http11)
+            out += "Connection: close\r\n";
         out += "\r\n";
         const bool cut = reply.fault != Reply::Fault::None;
-        out += cut ? reply.body.left(reply.cutAt) : reply.body;
+        const QByteArray sent = cut ? reply.body.left(reply.cutAt) : reply.body;
+        if (chunkedReply) {
+            out += chunked(sent);
+            if (reply.fault == Reply::Fault::None)
+                out += "0\r\n\r\n";
+            if (reply.fault == Reply::Fault::BadChunk)
+                out += "zz\r\n" + reply.body.mid(reply.cutAt) + "\r\n0\r\n\r\n";
+        } else {
+            out += sent;
+        }
         c.sendAll(out);
         if (reply.fault == Reply::Fault::StallDuring)
             waitReleased();
         if (reply.fault == Reply::Fault::PauseDuring) {
             waitReleased();
-            c.sendAll(reply.body.mid(reply.cutAt));
+            const QByteArray rest = reply.body.mid(reply.cutAt);
+            c.sendAll(chunkedReply ? chunked(rest) + "0\r\n\r\n" : rest);
         }
-        if (reply.fault == Reply::Fault::Reset) {
-            linger l {1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-        }
+        if (reply.fault == Reply::Fault::Reset)
+            reset = true;
+    }
+    if (reset) {
+        linger l {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     }
     if (c.ssl) {
-        if (reply.fault != Reply::Fault::Reset)
+        if (!reset)
             SSL_shutdown(c.ssl);
         SSL_free(c.ssl);
     }

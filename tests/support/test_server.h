@@ -1,6 +1,8 @@
 #pragma once
-// A small HTTP/1.0 server on a loopback port for the tests: canned replies per
-// path, faults on demand, and a log of every request it received.
+// A small HTTP/1.1 server on a loopback port for the tests: canned replies per
+// path, kept connections, chunked replies, faults on demand, and a log of
+// every request it received. An HTTP/1.0 request gets an HTTP/1.0 reply and
+// its connection closed.
 
 #include <QByteArray>
 #include <QString>
@@ -21,10 +23,12 @@ struct Reply {
         StallBefore,   // send nothing at all
         StallDuring,   // send the headers and `cutAt` body bytes, then nothing
         PauseDuring,   // send `cutAt` body bytes, wait for releaseStalls(), send the rest
+        BadChunk,      // chunked: send `cutAt` body bytes, then a chunk size that is no number
     };
     int status = 200;
     QByteArray body;
     bool contentLength = true;   // a Content-Length of the body's size
+    bool chunked = false;        // chunked instead; CloseEarly then omits the last chunk
     QByteArray lengthText;       // sent instead of the real size when set
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     Fault fault = Fault::None;
@@ -50,6 +54,10 @@ public:
     QString url(const QString& path) const;
 
     void route(const QString& path, const Reply& reply);
+    // The replies in turn, one per request; the last one stays.
+    void route(const QString& path, std::vector<Reply> replies);
+    // Connections accepted so far.
+    int connectionCount() const { return m_connectionCount.load(); }
     // Request lines received, in order ("GET /a.jpg HTTP/1.0").
     std::vector<std::string> requests() const;
     // The headers of the last request, lower-cased names.
@@ -61,7 +69,7 @@ public:
 
     // Wakes every stalled connection and closes it.
     void releaseStalls();
-    // Closes every connection that is still waiting for its request.
+    // Closes every connection that is waiting for its next request.
     void closeIdle();
     // A request that arrives on a connection opened longer ago than this is
     // answered with a reset (or with "408 Request Timeout"), as by a server
@@ -76,6 +84,7 @@ public:
 private:
     void acceptLoop();
     void serve(int fd);
+    Reply replyFor(const std::string& path);
 
     bool m_tls;
     void* m_ctx = nullptr;
@@ -85,12 +94,14 @@ private:
     std::atomic<int> m_closeIdleGeneration{0};
     std::atomic<int> m_resetStaleAfterMs{0};
     std::atomic<int> m_staleResets{0};
+    std::atomic<int> m_connectionCount{0};
     std::atomic<bool> m_stale408{false};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_releaseFlag = false;
-    std::map<std::string, Reply> m_routes;
+    std::map<std::string, std::vector<Reply>> m_routes;
+    std::map<std::string, size_t> m_served;
     std::vector<std::string> m_requests;
     std::map<std::string, std::string> m_lastHeaders;
     std::vector<std::thread> m_connections;

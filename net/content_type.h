@@ -1,0 +1,8 @@
+#pragma once
+// The file name extension a reply's Content-Type implies.
+
+#include <QString>
+
+// "image/jpeg; charset=x" → ".jpg"; empty for anything that is not a picture
+// type we know.
+QString extension_for_content_type(const QString& contentType);

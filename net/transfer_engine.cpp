@@ -1,0 +1,263 @@
+#include "net/transfer_engine.h"
+
+#include "net/http_get_thread.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+using namespace std::chrono;
+using Clock = steady_clock;
+
+struct TransferEngine::State {
+    CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
+    std::vector<CURL*> pool;   // easy handles at rest, reused
+
+    std::mutex mutex;
+    std::vector<std::shared_ptr<THTTPGetThread>> incoming;
+    std::atomic<bool> pending{false};
+
+    // Engine thread only.
+    std::unordered_map<CURL*, std::shared_ptr<THTTPGetThread>> running;
+    // What is known of each https server: whether its connections multiplex.
+    // Until the first response tells, one transfer goes ahead and the others
+    // wait here: libcurl 7.88 would open a connection for each, or, asked to
+    // wait (PIPEWAIT), let only one waiting transfer go per finished one.
+    // What was learnt holds only while a transfer to the server runs: once
+    // none does, its connection may be gone and libcurl knows nothing again.
+    struct Origin {
+        enum { Unknown, No, Yes } mux = Unknown;
+        int active = 0;   // transfers to it inside the multi handle
+        THTTPGetThread* probe = nullptr;
+        std::deque<std::shared_ptr<THTTPGetThread>> held;
+    };
+    std::unordered_map<std::string, Origin> origins;
+    std::vector<std::shared_ptr<THTTPGetThread>> waiting;   // for their next attempt
+
+    CURL* takeEasy()
+    {
+        if (!pool.empty()) {
+            CURL* easy = pool.back();
+            pool.pop_back();
+            return easy;
+        }
+        CURL* easy = curl_easy_init();
+        if (easy)
+            curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        return easy;
+    }
+    void giveBack(CURL* easy)
+    {
+        // Reset keeps the share; the connection stays in the multi's cache.
+        curl_easy_reset(easy);
+        pool.push_back(easy);
+    }
+};
+
+TransferEngine& TransferEngine::instance()
+{
+    // Never destroyed: the thread may still be inside libcurl when the
+    // program ends, and an ending program does not wait for it.
+    static TransferEngine* engine = new TransferEngine;
+    return *engine;
+}
+
+TransferEngine::TransferEngine() : d(std::make_unique<State>())
+{
+    d->multi = curl_multi_init();
+    curl_multi_setopt(d->multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    // Only the engine thread uses the share, so it needs no lock functions.
+    d->share = curl_share_init();
+    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    std::thread([this] { loop(); }).detach();
+}
+
+void TransferEngine::submit(std::shared_ptr<THTTPGetThread> transfer)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->incoming.push_back(std::move(transfer));
+    }
+    d->pending.store(true, std::memory_order_release);
+    curl_multi_wakeup(d->multi);
+}
+
+void TransferEngine::wake()
+{
+    curl_multi_wakeup(d->multi);
+}
+
+void TransferEngine::loop()
+{
+    State& e = *d;
+
+    std::function<void(const std::shared_ptr<THTTPGetThread>&)> start;
+    auto release = [&e, &start](State::Origin& o) {
+        auto held = std::move(o.held);
+        o.held.clear();
+        for (auto& t : held)
+            start(t);
+    };
+    // The probe has its answer, or has ended without one.
+    auto settle = [&e, &release](THTTPGetThread* t) {
+        auto it = e.origins.find(t->Origin());
+        if (it == e.origins.end() || it->second.probe != t)
+            return;
+        State::Origin& o = it->second;
+        o.probe = nullptr;
+        if (t->GotHeader())
+            o.mux = t->Http2() ? State::Origin::Yes : State::Origin::No;
+        release(o);
+    };
+
+    start = [&e, &settle](const std::shared_ptr<THTTPGetThread>& t) {
+        bool pipewait = false;
+        State::Origin* origin = nullptr;
+        if (t->Secure() && !t->Terminated()) {
+            State::Origin& o = e.origins[t->Origin()];
+            origin = &o;
+            if (o.active == 0 && !o.probe)
+                o.mux = State::Origin::Unknown;
+            if (o.mux == State::Origin::Unknown) {
+                if (o.probe && o.probe != t.get()) {
+                    o.held.push_back(t);
+                    return;
+                }
+                o.probe = t.get();
+            }
+            pipewait = o.mux != State::Origin::No;
+        }
+        CURL* easy = e.takeEasy();
+        if (!easy || !t->BeginAttempt(easy, pipewait)) {
+            if (easy)
+                e.giveBack(easy);
+            else
+                t->Fail(QStringLiteral("libcurl could not be initialised"));
+            settle(t.get());
+            t->Complete();
+            return;
+        }
+        curl_multi_add_handle(e.multi, easy);
+        e.running.emplace(easy, t);
+        if (origin)
+            ++origin->active;
+    };
+
+    auto end = [&e, &start, &settle](CURL* easy, CURLcode result, bool stalled) {
+        auto it = e.running.find(easy);
+        if (it == e.running.end())
+            return;
+        std::shared_ptr<THTTPGetThread> t = std::move(it->second);
+        e.running.erase(it);
+        curl_multi_remove_handle(e.multi, easy);
+        if (t->Secure()) {
+            auto o = e.origins.find(t->Origin());
+            if (o != e.origins.end())
+                --o->second.active;
+        }
+        settle(t.get());
+        const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
+        e.giveBack(easy);
+        switch (next) {
+        case THTTPGetThread::Next::Done:
+            t->Complete();
+            break;
+        case THTTPGetThread::Next::Again:
+            start(t);
+            break;
+        case THTTPGetThread::Next::Wait:
+            e.waiting.push_back(std::move(t));
+            break;
+        }
+    };
+
+    std::vector<std::shared_ptr<THTTPGetThread>> fresh;
+    std::vector<CURL*> ended;
+    for (;;) {
+        if (e.pending.exchange(false, std::memory_order_acquire)) {
+            {
+                std::lock_guard lock(e.mutex);
+                fresh.swap(e.incoming);
+            }
+            for (auto& t : fresh)
+                start(t);
+            fresh.clear();
+        }
+
+        int runningCount = 0;
+        curl_multi_perform(e.multi, &runningCount);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(e.multi, &queued))
+            if (msg->msg == CURLMSG_DONE)
+                end(msg->easy_handle, msg->data.result, false);
+
+        // Cancels, stalls and bytes not yet shown.
+        const auto now = Clock::now();
+        // Idle, the thread sleeps until a submission or a cancel wakes it.
+        int pollMs = 600000;
+        ended.clear();
+        for (auto& [easy, t] : e.running) {
+            if (t->Terminated() || t->StalledAt(now)) {
+                ended.push_back(easy);
+                continue;
+            }
+            t->FlushProgress(now);
+            pollMs = std::min(pollMs, t->PollMs());
+        }
+        for (CURL* easy : ended) {
+            const bool stalled = !e.running.at(easy)->Terminated();
+            end(easy, CURLE_OK, stalled);
+        }
+        for (auto& [key, o] : e.origins) {
+            if (o.probe && o.probe->GotHeader())
+                settle(o.probe);
+            // A transfer cancelled while it waits for the probe ends now.
+            for (auto it = o.held.begin(); it != o.held.end();) {
+                if ((*it)->Terminated()) {
+                    (*it)->Cancelled();
+                    it = o.held.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (size_t i = 0; i < e.waiting.size();) {
+            auto& t = e.waiting[i];
+            if (t->Terminated() || t->WaitUntil() <= now) {
+                auto ready = std::move(t);
+                e.waiting.erase(e.waiting.begin() + ptrdiff_t(i));
+                if (ready->Terminated()) {
+                    ready->Cancelled();
+                } else {
+                    start(ready);
+                }
+                continue;
+            }
+            pollMs = std::min<int>(pollMs, int(duration_cast<milliseconds>(t->WaitUntil() - now).count()) + 1);
+            ++i;
+        }
+        if (!ended.empty() || e.pending.load(std::memory_order_acquire))
+            continue;
+        if (e.running.empty() && e.waiting.empty()) {
+            // The next image of a series usually follows within about a
+            // hundred microseconds: waiting awake for it saves a wake-up
+            // through the kernel.
+            const auto until = Clock::now() + microseconds(100);
+            while (!e.pending.load(std::memory_order_acquire) && Clock::now() < until)
+                std::this_thread::yield();
+            if (e.pending.load(std::memory_order_acquire))
+                continue;
+        }
+        curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The one thread of the process that runs every transfer: one libcurl multi
+// handle, so that connections, TLS sessions, resolved names and the parsed CA
+// store outlive each image, and several transfers share one loop.
+
+#include <memory>
+
+class THTTPGetThread;
+
+class TransferEngine {
+public:
+    // Starts the thread on first use; throws std::system_error when it
+    // cannot be created.
+    static TransferEngine& instance();
+
+    // Runs the transfer; its events reach the main thread queued. Never blocks
+    // on the network.
+    void submit(std::shared_ptr<THTTPGetThread> transfer);
+    // Makes the thread look at its transfers now (one was cancelled).
+    void wake();
+
+    TransferEngine(const TransferEngine&) = delete;
+    TransferEngine& operator=(const TransferEngine&) = delete;
+
+private:
+    TransferEngine();
+    struct State;
+    void loop();
+
+    std::unique_ptr<State> d;
+};
