@@ -55,6 +55,7 @@ private slots:
     void failingImageEndsTheJob();
     void parallelFailureCancelsTheOthers();
     void skipPastAGap();
+    void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
     void longNames_data();
@@ -354,6 +355,7 @@ void TestJobE2E::failingImageEndsTheJob_data()
 void TestJobE2E::failingImageEndsTheJob()
 {
     QFETCH(Reply, reply);
+    setting("retries", 0);
     serveSeries("/f/i", 1, 5, 1);
     server->route("/f/i3.jpg", reply);
     type(server->url("/f/i1.jpg"), server->url("/f/i5.jpg"), "x", 1);
@@ -417,6 +419,32 @@ void TestJobE2E::skipPastAGap()
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
     QCOMPARE(server->requestCount("/k/i3.jpg"), 1);   // a 404 is never tried again
     QVERIFY(w->nahled->hasPicture());
+}
+
+void TestJobE2E::transientFailuresAreTriedAgain()
+{
+    // A reset and a "503, again in 1 s" each get a further attempt; the row
+    // says that it waits. Retry-After is capped short here to keep the test quick.
+    serveSeries("/r/i", 1, 3, 1);
+    Reply busy;
+    busy.status = 503;
+    busy.body = "busy";
+    busy.headers = {{"Retry-After", "1"}};
+    server->route("/r/i2.jpg", std::vector<Reply>{busy, Reply::with(served["/r/i2.jpg"])});
+    server->route("/r/i3.jpg", std::vector<Reply>{Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100),
+                                                   Reply::with(served["/r/i3.jpg"])});
+    w->HTTPGet1->RetryAfterMaxMs = 300;
+    w->HTTPGet1->RetryBaseMs = 300;
+    type(server->url("/r/i1.jpg"), server->url("/r/i3.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(2, 1), QString("Čeká se (1/2)"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QCOMPARE(server->requestCount("/r/i2.jpg"), 2);
+    QCOMPARE(server->requestCount("/r/i3.jpg"), 2);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/r/i%1.jpg").arg(i)]);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 void TestJobE2E::startAfterStopThatFailsValidation()
