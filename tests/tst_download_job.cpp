@@ -133,6 +133,7 @@ private slots:
     void descendingSeries();
     void stop_data();
     void stop();
+    void stopBeforeTheNextTransferBegan();
     void failedTransferEndsTheJob();
     void parallelFailureCancelsTheOthers();
     void parallelRowsInOrderAndTotals();
@@ -322,6 +323,19 @@ void TestDownloadJob::stop()
     QCOMPARE(rig.fetcher.started.first(), QString("http://x/a1.jpg"));
     QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
     QVERIFY(rig.job.state().stahovani_bezi);
+}
+
+void TestDownloadJob::stopBeforeTheNextTransferBegan()
+{
+    // Between an image's completion and the timer that starts the next one.
+    Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
+    rig.job.stahnout_obrazkyClick();
+    rig.finish(10);
+    QCOMPARE(rig.view.bunka(2, 1), QString("Stahuje se"));
+    rig.job.stahnout_obrazkyClick();   // Stop
+    QCOMPARE(rig.view.bunka(2, 1), QString("Zastaveno"));
+    rig.job.Timer1Timer();             // the tick that was already on its way
+    QCOMPARE(rig.fetcher.started.size(), 1);
 }
 
 void TestDownloadJob::failedTransferEndsTheJob()
