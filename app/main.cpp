@@ -26,6 +26,8 @@ int main(int argc, char* argv[])
         unix_signals::quit_on_termination();
         QApplication::setApplicationName(QStringLiteral("Pixlovec"));
         QApplication::setApplicationVersion(QStringLiteral(PIXLOVEC_VERSION));
+        // Wayland finds the window's icon and name through its desktop entry.
+        QGuiApplication::setDesktopFileName(QStringLiteral(PIXLOVEC_APP_ID));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pixlovec")));
         auto* Form1 = new TForm1;
         Form1->show();

@@ -140,9 +140,11 @@ void TForm1::show_error(const std::optional<QString>& error)
 QString TForm1::default_folder()
 {
     const QString own = QCoreApplication::applicationDirPath();
-    if (::access(QFile::encodeName(own).constData(), W_OK) == 0)
+    // An installed program's folder is no place for pictures, even for root,
+    // who could write there.
+    const bool installed = own.startsWith(QLatin1String("/usr/")) || own.startsWith(QLatin1String("/opt/"));
+    if (!installed && ::access(QFile::encodeName(own).constData(), W_OK) == 0)
         return own + QLatin1Char('/');
-    // An installed program's folder is read-only.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return (pictures.isEmpty() ? QDir::homePath() : pictures) + QLatin1Char('/');
 }
