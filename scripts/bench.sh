@@ -328,9 +328,11 @@ run_case() {
       "$lo" "$hi" "$(awk -v o="$ref_med" -v p="$med" 'BEGIN{printf "%.2f", p/o}')" \
       "$(awk -v k="$mem" 'BEGIN{print k/1024}')" "$conns" "$full" "$proto"
   done
-  if [ "$name" = b ]; then
-    printf '%s' "${results[b/ours]}" | awk '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
-      printf "(b) ours: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", d/1024, s }'
+  # The window's own cost while it works: many small images (s) load the main
+  # thread with rows, one big file (b) with progress.
+  if [ "$name" = s ] || [ "$name" = b ]; then
+    printf '%s' "${results[$name/ours]}" | awk -v n="$name" '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
+      printf "(%s) ours: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", n, d/1024, s }'
   fi
 }
 
