@@ -16,6 +16,10 @@
 # bench/delay_line.cpp (198.18.0.1 client, 198.18.0.2 server) and remove them
 # at the end, also on error or interrupt. Nothing in the machine's own network
 # namespace changes and no packet leaves the machine.
+# TCP_CC=reno (or another the kernel allows in a namespace) sets the congestion
+# control of both namespaces; by default they take the machine's. BBR paces
+# each reply, so it reaches the client spread over time; reno or cubic send it
+# in one burst, as many servers do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -27,6 +31,7 @@ cmake --build build-bench -j"$(nproc)" >/dev/null
 
 RUNS=${RUNS:-5}
 DELAYED_RUNS=${DELAYED_RUNS:-$RUNS}
+TCP_CC=${TCP_CC:-}
 CASES=("$@")
 [ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
@@ -147,10 +152,16 @@ must() {   # runs a set-up step; on failure names it and its error, and stops
   fi
 }
 rtt_ms=""
+tcp_cc=""
 link_mibs=""
 if $delayed; then
   must ip netns add "$ns_c"
   must ip netns add "$ns_s"
+  if [ -n "$TCP_CC" ]; then
+    must ip netns exec "$ns_c" sysctl -qw net.ipv4.tcp_congestion_control="$TCP_CC"
+    must ip netns exec "$ns_s" sysctl -qw net.ipv4.tcp_congestion_control="$TCP_CC"
+  fi
+  tcp_cc=$(ip netns exec "$ns_s" sysctl -n net.ipv4.tcp_congestion_control)
   # 10 ms each way; a bound on its queue and on its life should this script
   # be killed without its cleanup.
   "${in_client[@]}" "$DELAY_LINE" --delay-ms 10 --max-queue 8192 --seconds 10800 \
@@ -328,15 +339,17 @@ run_case() {
       "$lo" "$hi" "$(awk -v o="$ref_med" -v p="$med" 'BEGIN{printf "%.2f", p/o}')" \
       "$(awk -v k="$mem" 'BEGIN{print k/1024}')" "$conns" "$full" "$proto"
   done
-  if [ "$name" = b ]; then
-    printf '%s' "${results[b/ours]}" | awk '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
-      printf "(b) ours: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", d/1024, s }'
+  # The window's own cost while it works: many small images (s) load the main
+  # thread with rows, one big file (b) with progress.
+  if [ "$name" = s ] || [ "$name" = b ]; then
+    printf '%s' "${results[$name/ours]}" | awk -v n="$name" '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
+      printf "(%s) ours: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", n, d/1024, s }'
   fi
 }
 
 echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each on loopback, $DELAYED_RUNS behind the delayed link; load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
 if $delayed; then
-  echo "Delayed link: ping round trip ${rtt_ms} ms (10 ms each way), one kept connection carries ${link_mibs} MiB/s."
+  echo "Delayed link: ping round trip ${rtt_ms} ms (10 ms each way), one kept connection carries ${link_mibs} MiB/s; TCP congestion control $tcp_cc."
   echo "ours/peer compares with ours-1 for the one-at-a-time peers and with ours-5 for the parallel ones."
 fi
 echo
