@@ -160,12 +160,14 @@ void TransferEngine::loop()
         std::shared_ptr<THTTPGetThread> t = std::move(it->second);
         e.running.erase(it);
         curl_multi_remove_handle(e.multi, easy);
+        // Settled while this transfer still counts as running: the held ones it
+        // releases must find what it learnt, not an origin that looks idle.
+        settle(t.get());
         if (t->Secure()) {
             auto o = e.origins.find(t->Origin());
             if (o != e.origins.end())
                 --o->second.active;
         }
-        settle(t.get());
         const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
         e.giveBack(easy);
         switch (next) {
