@@ -32,11 +32,14 @@ struct TransferEngine::State {
     // Until the first response tells, one transfer goes ahead and the others
     // wait here: libcurl 7.88 would open a connection for each, or, asked to
     // wait (PIPEWAIT), let only one waiting transfer go per finished one.
-    // What was learnt holds only while a transfer to the server runs: once
-    // none does, its connection may be gone and libcurl knows nothing again.
+    // What was learnt holds while a transfer to the server runs and for a
+    // short while after: the next images of a series come within
+    // milliseconds, and asking again would cost them a round trip each time
+    // a batch ends together. After longer, the connection may be gone.
     struct Origin {
         enum { Unknown, No, Yes } mux = Unknown;
         int active = 0;   // transfers to it inside the multi handle
+        std::chrono::steady_clock::time_point idleSince;
         THTTPGetThread* probe = nullptr;
         std::deque<std::shared_ptr<THTTPGetThread>> held;
     };
@@ -126,7 +129,7 @@ void TransferEngine::loop()
         if (t->Secure() && !t->Terminated()) {
             State::Origin& o = e.origins[t->Origin()];
             origin = &o;
-            if (o.active == 0 && !o.probe)
+            if (o.active == 0 && !o.probe && std::chrono::steady_clock::now() - o.idleSince > std::chrono::seconds(2))
                 o.mux = State::Origin::Unknown;
             if (o.mux == State::Origin::Unknown) {
                 if (o.probe && o.probe != t.get()) {
@@ -165,8 +168,8 @@ void TransferEngine::loop()
         settle(t.get());
         if (t->Secure()) {
             auto o = e.origins.find(t->Origin());
-            if (o != e.origins.end())
-                --o->second.active;
+            if (o != e.origins.end() && --o->second.active == 0)
+                o->second.idleSince = std::chrono::steady_clock::now();
         }
         const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
         e.giveBack(easy);
@@ -251,10 +254,11 @@ void TransferEngine::loop()
         if (!ended.empty() || e.pending.load(std::memory_order_acquire))
             continue;
         if (e.running.empty() && e.waiting.empty()) {
-            // The next image of a series usually follows within about a
-            // hundred microseconds: waiting awake for it saves a wake-up
-            // through the kernel.
-            const auto until = Clock::now() + microseconds(100);
+            // The next image of a series usually follows within two hundred
+            // microseconds (the window renames the file, updates its row and
+            // submits the next): waiting awake for it saves a wake-up through
+            // the kernel.
+            const auto until = Clock::now() + microseconds(300);
             while (!e.pending.load(std::memory_order_acquire) && Clock::now() < until)
                 std::this_thread::yield();
             if (e.pending.load(std::memory_order_acquire))
