@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>

@@ -374,32 +374,32 @@ void TestJobE2E::failingImageEndsTheJob()
 
 void TestJobE2E::parallelFailureCancelsTheOthers()
 {
-    // Three at once; image 4 fails while images 5 and 6 are still arriving.
+    // Three at once: images 2 and 3 are still arriving when image 4, started
+    // after image 1, fails.
     serveSeries("/q/i", 1, 9, 1);
-    for (int i : {5, 6})
+    for (int i : {2, 3})
         server->route(QString("/q/i%1.jpg").arg(i), Reply::with(QByteArray(300000, 'p'), Reply::Fault::PauseDuring, 1000));
     Reply missing;
     missing.status = 404;
     server->route("/q/i4.jpg", missing);
-    write_file(dir->filePath("x5.jpg"), "older");
+    write_file(dir->filePath("x3.jpg"), "older");
     setting("parallel", 3);
     type(server->url("/q/i1.jpg"), server->url("/q/i9.jpg"), "x", 1);
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QCOMPARE(texts(), QStringList{kFailed});
+    QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
+    QCOMPARE(w->vypis_cell(2, 1), QString("Zastaveno"));
+    QCOMPARE(w->vypis_cell(3, 1), QString("Zastaveno"));
     QCOMPARE(w->vypis_cell(4, 1), QString("Nelze stáhnout"));
-    for (int r : {1, 2, 3})
-        QCOMPARE(w->vypis_cell(r, 1), QString("Stažen"));
-    for (int r : {5, 6})
-        QCOMPARE(w->vypis_cell(r, 1), QString("Zastaveno"));
-    QCOMPARE(w->vypis_cell(7, 0), QString());
+    QCOMPARE(w->vypis_cell(5, 0), QString());
     QVERIFY(w->adresa1->isEnabled());
     server->releaseStalls();
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
     QTest::qWait(50);
     const QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left.join(","), QString("x1.jpg,x2.jpg,x3.jpg,x5.jpg"));
-    QCOMPARE(read_file(dir->filePath("x5.jpg")), QByteArray("older"));
+    QCOMPARE(left.join(","), QString("x1.jpg,x3.jpg"));
+    QCOMPARE(read_file(dir->filePath("x3.jpg")), QByteArray("older"));
     QCOMPARE(texts(), QStringList{kFailed});
 }
 
