@@ -30,11 +30,25 @@ QString referer_pro(const Nastaveni& n, const QString& url)
     return {};
 }
 
-// The size of a file that is there and not empty, or -1.
-qint64 velikost_hotoveho(const QString& cesta)
+struct Hotovy {
+    QString cesta;
+    qint64 velikost = 0;
+};
+
+// A file of that path that is there and not empty; a name whose extension
+// comes with the reply may have any of the reply's extensions.
+std::optional<Hotovy> hotovy_soubor(const QString& cesta, bool pripona_z_typu)
 {
-    const QFileInfo f(cesta);
-    return f.isFile() && f.size() > 0 ? f.size() : -1;
+    QStringList kandidati{cesta};
+    if (pripona_z_typu)
+        for (const QString& p : kPriponyTypu)
+            kandidati << cesta + p;
+    for (const QString& c : kandidati) {
+        const QFileInfo f(c);
+        if (f.isFile() && f.size() > 0)
+            return Hotovy{c, f.size()};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -214,26 +228,14 @@ void DownloadJob::priprav_dalsi()
         stav.citac = r.citac;
         if (view.pocet_radku() < r.radek + 1)
             view.pridej_radek();
-        QString jmeno = jmeno_radku(r);
+        const QString jmeno = jmeno_radku(r);
         if (m_nastaveni.skip_existing) {
-            const QString cesta = cesta_souboru(m_slozka, jmeno);
-            QString nalezeno;
-            qint64 velikost = velikost_hotoveho(cesta);
-            if (velikost > 0)
-                nalezeno = cesta;
-            for (qsizetype i = 0; velikost <= 0 && m_kdekoli && m_kdekoli->pripona.isEmpty() && i < kPriponyTypu.size(); ++i) {
-                velikost = velikost_hotoveho(cesta + kPriponyTypu[i]);
-                if (velikost > 0) {
-                    nalezeno = cesta + kPriponyTypu[i];
-                    jmeno += kPriponyTypu[i];
-                }
-            }
-            if (velikost > 0) {
-                view.nastav_bunku(r.radek, 0, jmeno);
+            if (const auto h = hotovy_soubor(cesta_souboru(m_slozka, jmeno), pripona_z_typu())) {
+                view.nastav_bunku(r.radek, 0, QFileInfo(h->cesta).fileName());
                 view.nastav_bunku(r.radek, 1, QStringLiteral("Již staženo"));
-                view.nastav_bunku(r.radek, 2, cislo_s_mezerami(velikost));
+                view.nastav_bunku(r.radek, 2, cislo_s_mezerami(h->velikost));
                 view.nastav_bunku(r.radek, 3, QStringLiteral("100"));
-                m_ulozene[r.radek] = nalezeno;
+                m_ulozene[r.radek] = h->cesta;
                 ++m_hotovo;
                 ++m_ulozeno;
                 continue;
@@ -244,6 +246,14 @@ void DownloadJob::priprav_dalsi()
         view.nastav_bunku(r.radek, 1, kStahujeSe);
         m_pripravene.push_back(r);
     }
+}
+
+DownloadJob::Bezici* DownloadJob::bezici(int slot)
+{
+    // An event of a transfer the job no longer waits for (cancelled) is nobody's.
+    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+        return nullptr;
+    return &*m_sloty[size_t(slot)];
 }
 
 int DownloadJob::volny_slot() const
@@ -266,7 +276,7 @@ std::optional<QString> DownloadJob::spust_pripravene()
         p.url = adresa_radku(r);
         p.soubor = cesta_souboru(m_slozka, jmeno_radku(r));
         p.referer = referer_pro(m_nastaveni, p.url);
-        p.pripona_z_typu = m_kdekoli && m_kdekoli->pripona.isEmpty();
+        p.pripona_z_typu = pripona_z_typu();
         p.opakovani = m_nastaveni.retries;
         m_sloty[size_t(slot)] = Bezici{r.radek, 0, 0, false, p.soubor};
         try {
@@ -334,9 +344,10 @@ void DownloadJob::ukaz_prubeh()
 
 bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
 {
-    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+    Bezici* pb = bezici(slot);
+    if (!pb)
         return true;
-    Bezici& b = *m_sloty[size_t(slot)];
+    Bezici& b = *pb;
     stav.soubor_rozpracovan = true;
     stav.rozpracovany_soubor = b.soubor;
     if (b.ceka) {
@@ -365,7 +376,7 @@ bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
 
 std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64)
 {
-    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+    if (!bezici(slot))
         return std::nullopt;
     const Bezici b = *m_sloty[size_t(slot)];
     m_sloty[size_t(slot)].reset();
@@ -406,7 +417,7 @@ std::optional<QString> DownloadJob::dokonceni(int)
 
 std::optional<QString> DownloadJob::HTTPGet1Error(int slot)
 {
-    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+    if (!bezici(slot))
         return std::nullopt;
     const qint64 radek = m_sloty[size_t(slot)]->radek;
     m_sloty[size_t(slot)].reset();
@@ -427,9 +438,10 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot)
 
 void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
 {
-    if (slot < 0 || size_t(slot) >= m_sloty.size() || !m_sloty[size_t(slot)])
+    Bezici* pb = bezici(slot);
+    if (!pb)
         return;
-    Bezici& b = *m_sloty[size_t(slot)];
+    Bezici& b = *pb;
     b.ceka = true;
     b.prijato = 0;
     view.nastav_bunku(b.radek, 1, QStringLiteral("Čeká se (%1/%2)").arg(attempt).arg(of));

@@ -120,6 +120,8 @@ private:
     void zastav_vse(const QString& stav_radku);
     void ukaz_prubeh();
     int volny_slot() const;
+    Bezici* bezici(int slot);
+    bool pripona_z_typu() const { return m_kdekoli && m_kdekoli->pripona.isEmpty(); }
     bool soubezne() const { return m_nastaveni.parallel > 1; }
 
     JobView& view;
