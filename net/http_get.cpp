@@ -1,6 +1,7 @@
 #include "net/http_get.h"
 
 #include "net/content_type.h"
+#include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 #include "net/transfer_engine.h"
 
@@ -117,8 +118,7 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         // and with it the lock, is kept until the name is gone.
         const QByteArray path = QFile::encodeName(target);
         if (std::rename(temp.c_str(), path.constData()) != 0) {
-            error = QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+            error = reason_for_file_error(errno);
             ok = false;
         }
     }
@@ -127,7 +127,7 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     if (fd >= 0)
         ::close(fd);
     if (!ok && error.isEmpty())
-        error = QStringLiteral("Cancelled");
+        error = QStringLiteral("Zrušeno");
 
     m_succeeded = ok;
     m_lastError = ok ? QString() : error;

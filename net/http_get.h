@@ -71,7 +71,7 @@ public:
 
     bool Busy() const { return Worker != nullptr; }
     bool Succeeded() const { return m_succeeded; }
-    // Why the last transfer failed, for diagnostics.
+    // Why the last transfer failed, in Czech for the user ("Spojení odmítnuto").
     QString LastError() const { return m_lastError; }
     // The last transfer's Content-Type; empty when it had none.
     QString ContentType() const { return m_contentType; }

@@ -1,5 +1,6 @@
 #include "net/http_get_thread.h"
 
+#include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
 #include "net/split_url.h"
@@ -29,6 +30,13 @@ constexpr qint64 kErrorPageLimit = 64 * 1024;
 // The parsed CA store is kept this long after its last use: parsing the
 // system bundle costs milliseconds per connection.
 constexpr long kCaCacheSeconds = 24 * 3600;
+// A reply compressed though nobody asked may still be decoded, but never past
+// this many times its size on the wire (plus a little): a few hundred
+// kilobytes of zeros must not fill the disk.
+constexpr qint64 kInflateRatio = 100;
+constexpr qint64 kInflateSlack = 1024 * 1024;
+
+const QString kCancelled = QStringLiteral("Zrušeno");
 
 std::mutex g_liveMutex;
 std::condition_variable g_liveChanged;
@@ -74,6 +82,7 @@ THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings
     const SplitUrlResult parts = SplitUrl(s.URL);
     m_url = RequestUrl(parts);
     m_secure = parts.secure;
+    m_host = parts.host;
     if (!m_url.isEmpty())
         m_origin = QStringLiteral("%1://%2:%3")
                        .arg(parts.secure ? "https" : "http", parts.host.toLower())
@@ -128,7 +137,7 @@ void THTTPGetThread::Cancelled()
         std::lock_guard lock(m_mutex);
         m_error.clear();
     }
-    Fail(QStringLiteral("Cancelled"));
+    Fail(kCancelled);
     Complete();
 }
 
@@ -169,8 +178,7 @@ bool THTTPGetThread::OpenTemp()
     std::string path;
     const int fd = create_temp_file(dir, path);
     if (fd < 0) {
-        Fail(QStringLiteral("Cannot create file \"%1\". %2")
-                 .arg(s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        Fail(reason_for_file_error(errno));
         m_permanent = true;
         return false;
     }
@@ -195,72 +203,102 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_errorBuffer[0] = 0;
 
     if (m_terminated.load()) {
-        Fail(QStringLiteral("Cancelled"));
+        Fail(kCancelled);
         return false;
     }
     if (m_url.isEmpty()) {
-        Fail(QStringLiteral("Invalid address \"%1\"").arg(s.URL));
+        Fail(QStringLiteral("Neplatná adresa"));
         return false;
     }
 
     if (m_headers)
         curl_slist_free_all(m_headers);
     m_headers = curl_slist_append(nullptr, ("Accept: " + s.AcceptTypes.toUtf8()).constData());
+    // Pictures are compressed already: asking for compression gains nothing
+    // and lets a server send a body that decodes to gigabytes. The empty
+    // header keeps libcurl's own one out of the request while its decoder
+    // stays on for a reply compressed unasked.
+    m_headers = curl_slist_append(m_headers, "Accept-Encoding:");
     if (!s.UseCache) {
         m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
         m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
     }
     if (!s.PostQuery.isEmpty())
         m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+    if (!m_headers) {
+        Fail(reason_for_curl(CURLE_OUT_OF_MEMORY, 0, m_host, s.ConnectTimeoutMs));
+        return false;
+    }
 
     m_easy = easy;
+    // A rejected option would send another request than the one meant: the
+    // first one rejected fails the transfer.
+    CURLcode rejected = CURLE_OK;
+    const char* rejectedName = nullptr;
+    auto set = [&](CURLoption option, auto value, const char* name) {
+        const CURLcode rc = curl_easy_setopt(easy, option, value);
+        if (rc != CURLE_OK && rejected == CURLE_OK) {
+            rejected = rc;
+            rejectedName = name;
+        }
+    };
+#define PIXLOVEC_SET(option, value) set(option, value, #option)
     // String options are copied by libcurl; the header list and the error
     // buffer live in this object.
-    curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    PIXLOVEC_SET(CURLOPT_URL, m_url.constData());
+    PIXLOVEC_SET(CURLOPT_PRIVATE, static_cast<void*>(this));
+    PIXLOVEC_SET(CURLOPT_NOSIGNAL, 1L);
+    PIXLOVEC_SET(CURLOPT_ERRORBUFFER, static_cast<char*>(m_errorBuffer));
     // HTTP/1.1 with keep-alive, and HTTP/2 wherever TLS offers it: a series
     // runs over one connection.
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    PIXLOVEC_SET(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     // Transfers started together wait for the first connection to tell
     // whether it multiplexes, instead of each opening one.
-    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, pipewait ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, m_fresh ? 1L : 0L);
+    PIXLOVEC_SET(CURLOPT_PIPEWAIT, pipewait ? 1L : 0L);
+    PIXLOVEC_SET(CURLOPT_FRESH_CONNECT, m_fresh ? 1L : 0L);
     m_fresh = false;
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
+    PIXLOVEC_SET(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+    PIXLOVEC_SET(CURLOPT_PROTOCOLS_STR, "http,https");
+    PIXLOVEC_SET(CURLOPT_FOLLOWLOCATION, 1L);
+    PIXLOVEC_SET(CURLOPT_MAXREDIRS, 10L);
+    PIXLOVEC_SET(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    PIXLOVEC_SET(CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
+    // libcurl refuses a new size while a handle still holds the buffer of an
+    // attempt that failed in some ways; the buffer it has then serves.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
-    // Every encoding libcurl can decode: the file gets the picture, not a
-    // compressed stream of it.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
+    // Turns the decoder on for every encoding libcurl knows; the header list
+    // above keeps it from being asked for.
+    PIXLOVEC_SET(CURLOPT_ACCEPT_ENCODING, "");
+    PIXLOVEC_SET(CURLOPT_HTTPHEADER, m_headers);
     if (!s.Agent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, s.Agent.toUtf8().constData());
+        PIXLOVEC_SET(CURLOPT_USERAGENT, s.Agent.toUtf8().constData());
     if (!s.Referer.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_REFERER, s.Referer.toUtf8().constData());
+        PIXLOVEC_SET(CURLOPT_REFERER, s.Referer.toUtf8().constData());
     if (!s.UserName.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, s.UserName.toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, s.Password.toUtf8().constData());
+        PIXLOVEC_SET(CURLOPT_USERNAME, s.UserName.toUtf8().constData());
+        PIXLOVEC_SET(CURLOPT_PASSWORD, s.Password.toUtf8().constData());
     }
     if (!s.PostQuery.isEmpty()) {
         const QByteArray post = s.PostQuery.toUtf8();
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, post.constData());
+        PIXLOVEC_SET(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post.size()));
+        PIXLOVEC_SET(CURLOPT_COPYPOSTFIELDS, post.constData());
     }
     if (!s.CAFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(s.CAFile).constData());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &THTTPGetThread::HeaderCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        PIXLOVEC_SET(CURLOPT_CAINFO, QFile::encodeName(s.CAFile).constData());
+    PIXLOVEC_SET(CURLOPT_HEADERFUNCTION, &THTTPGetThread::HeaderCallback);
+    PIXLOVEC_SET(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    PIXLOVEC_SET(CURLOPT_WRITEFUNCTION, &THTTPGetThread::WriteCallback);
+    PIXLOVEC_SET(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    PIXLOVEC_SET(CURLOPT_NOPROGRESS, 0L);
+    PIXLOVEC_SET(CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
+    PIXLOVEC_SET(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+#undef PIXLOVEC_SET
+    if (rejected != CURLE_OK) {
+        Fail(QStringLiteral("Knihovna libcurl odmítla volbu %1: %2")
+                 .arg(QLatin1String(rejectedName), QString::fromUtf8(curl_easy_strerror(rejected))));
+        m_easy = nullptr;
+        return false;
+    }
 
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
@@ -311,7 +349,7 @@ bool THTTPGetThread::CheckResponse()
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        Fail(QStringLiteral("HTTP status %1").arg(status));
+        Fail(reason_for_status(status));
         m_statusRejected = true;
         return false;
     }
@@ -321,7 +359,7 @@ bool THTTPGetThread::CheckResponse()
     if (m_chunked)
         return true;
     if (m_badLength) {
-        Fail(QStringLiteral("Invalid Content-Length header"));
+        Fail(QStringLiteral("Server uvedl neplatnou velikost souboru"));
         m_permanent = true;
         return false;
     }
@@ -329,7 +367,7 @@ bool THTTPGetThread::CheckResponse()
         return true;
     // An empty text reply without a length is the only one taken at its word.
     if (s.BinaryData || m_wire > 0 || m_gotBody) {
-        Fail(QStringLiteral("No Content-Length header"));
+        Fail(QStringLiteral("Server neuvedl velikost souboru, nelze ověřit, že přišel celý"));
         m_permanent = true;
         return false;
     }
@@ -356,6 +394,14 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     }
     if (t->m_fd < 0 && !t->OpenTemp())
         return 0;
+    curl_off_t wire = 0;
+    if (curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
+        wire = t->m_wire;
+    if (t->m_written + qint64(len) > kInflateRatio * qint64(wire) + kInflateSlack) {
+        t->Fail(QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti"));
+        t->m_permanent = true;
+        return 0;
+    }
     const char* at = data;
     size_t left = len;
     while (left > 0) {
@@ -363,8 +409,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            t->Fail(QStringLiteral("Cannot write file \"%1\". %2")
-                        .arg(t->s.FileName, QString::fromLocal8Bit(std::strerror(errno))));
+            t->Fail(reason_for_file_error(errno));
             t->m_permanent = true;
             return 0;
         }
@@ -440,6 +485,12 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     curl_off_t wire = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK)
         m_wire = wire;
+    // Whether a connection (with its TLS handshake) was ever made: without
+    // one the server could not be reached at all.
+    curl_off_t connected = 0;
+    if (curl_easy_getinfo(easy, m_secure ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK)
+        connected = 0;
+    m_unreached = !m_gotHeader && connected == 0 && (result != CURLE_OK || stalled);
     // The handle goes back to the engine's pool after this.
     struct Detach {
         CURL*& easy;
@@ -447,7 +498,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } detach {m_easy};
 
     if (m_terminated.load()) {
-        Fail(QStringLiteral("Cancelled"));
+        Fail(kCancelled);
         DropAttemptFile();
         return Next::Done;
     }
@@ -471,19 +522,21 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     bool ok = false;
     bool transient = false;
     if (stalled) {
-        Fail(QStringLiteral("No data received for %1 ms").arg(std::max(1, s.StallTimeoutMs)));
+        Fail(reason_for_stall(std::max(1, s.StallTimeoutMs)));
         transient = true;
     } else if (m_statusRejected) {
         transient = is_transient_status(status);
     } else if (m_permanent) {
         transient = false;
     } else if (result != CURLE_OK) {
-        Fail(QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(result)));
+        long osErrno = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         // A chunked body that breaks its own framing will break it again.
         const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
         transient = is_transient_curl_error(result) && !badFraming;
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
-        Fail(QStringLiteral("Received %1 of %2 bytes").arg(m_wire).arg(m_length));
+        Fail(QStringLiteral("Spojení se přerušilo (přijato %1 z %2 bajtů)").arg(m_wire).arg(m_length));
         transient = true;
     } else if (m_fd < 0 && !OpenTemp()) {
         // An empty body still makes an (empty) file.
@@ -496,6 +549,25 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         return Next::Done;
     }
     DropAttemptFile();
+    return AfterFailure(transient);
+}
+
+THTTPGetThread::Next THTTPGetThread::FailAlong(const QString& why, bool transient)
+{
+    if (m_terminated.load()) {
+        Fail(kCancelled);
+        return Next::Done;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = why;
+    }
+    return AfterFailure(transient);
+}
+
+THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
+{
+    m_lastTransient = transient;
     if (!transient || m_attempt >= s.Retries)
         return Next::Done;
 

@@ -61,6 +61,15 @@ public:
     // The attempt on the easy handle has ended (already out of the multi
     // handle). `stalled`: no byte came for StallTimeoutMs.
     Next EndAttempt(CURLcode result, bool stalled);
+    // Ends a transfer that never got its own attempt (it waited for another
+    // one to the same server, which could not reach it) as if its attempt had
+    // failed for the same reason: a further attempt follows when allowed.
+    Next FailAlong(const QString& why, bool transient);
+    // Whether the last failed attempt was worth another.
+    bool LastTransient() const { return m_lastTransient; }
+    // The last attempt made no connection to the server (refused, no
+    // handshake, timed out while connecting).
+    bool Unreached() const { return m_unreached; }
     // Time of the next attempt, after EndAttempt returned Wait.
     Clock::time_point WaitUntil() const { return m_waitUntil; }
     bool StalledAt(Clock::time_point now) const;
@@ -107,6 +116,7 @@ public:
 
 private:
     bool CheckResponse();
+    Next AfterFailure(bool transient);
     bool OpenTemp();
     void DropAttemptFile();
     void PostProgress(qint64 total, qint64 readed);
@@ -123,6 +133,7 @@ private:
     CURL* m_easy = nullptr;
     QByteArray m_url;
     std::string m_origin;
+    QString m_host;
     bool m_secure = false;
     curl_slist* m_headers = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
@@ -144,6 +155,8 @@ private:
     bool m_accepted = false;
     bool m_statusRejected = false;   // a non-2xx answer: its page is read and dropped
     bool m_permanent = false;        // nothing another attempt could change
+    bool m_lastTransient = false;
+    bool m_unreached = false;
     qint64 m_discarded = 0;
     qint64 m_written = 0;            // decoded bytes in the file
     qint64 m_wire = 0;               // bytes received, before decoding

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <deque>
 #include <functional>
@@ -16,6 +18,14 @@
 
 using namespace std::chrono;
 using Clock = steady_clock;
+
+namespace {
+
+// Idle connections kept for the next images: more than a job ever runs at
+// once (8), so that none of a job's is closed while it needs it.
+constexpr long kKeptConnections = 16;
+
+} // namespace
 
 struct TransferEngine::State {
     CURLM* multi = nullptr;
@@ -54,8 +64,10 @@ struct TransferEngine::State {
             return easy;
         }
         CURL* easy = curl_easy_init();
-        if (easy)
-            curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        if (easy && curl_easy_setopt(easy, CURLOPT_SHARE, share) != CURLE_OK) {
+            curl_easy_cleanup(easy);
+            return nullptr;
+        }
         return easy;
     }
     void giveBack(CURL* easy)
@@ -77,11 +89,24 @@ TransferEngine& TransferEngine::instance()
 TransferEngine::TransferEngine() : d(std::make_unique<State>())
 {
     d->multi = curl_multi_init();
-    curl_multi_setopt(d->multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
-    // Only the engine thread uses the share, so it needs no lock functions.
     d->share = curl_share_init();
-    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(d->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (!d->multi || !d->share)
+        throw std::runtime_error("libcurl could not be initialised");
+    auto check = [](CURLMcode rc, const char* what) {
+        if (rc != CURLM_OK)
+            throw std::runtime_error(std::string(what) + ": " + curl_multi_strerror(rc));
+    };
+    check(curl_multi_setopt(d->multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX)), "CURLMOPT_PIPELINING");
+    // libcurl sizes its cache of idle connections from the transfers added at
+    // that moment, and closes kept ones whenever fewer run than before (one
+    // image ends a moment before the next starts): a job of several at once
+    // then opened a connection every few images.
+    check(curl_multi_setopt(d->multi, CURLMOPT_MAXCONNECTS, kKeptConnections), "CURLMOPT_MAXCONNECTS");
+    // Only the engine thread uses the share, so it needs no lock functions.
+    for (const auto data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+        if (const CURLSHcode rc = curl_share_setopt(d->share, CURLSHOPT_SHARE, data); rc != CURLSHE_OK)
+            throw std::runtime_error(std::string("CURLSHOPT_SHARE: ") + curl_share_strerror(rc));
+    }
     std::thread([this] { loop(); }).detach();
 }
 
@@ -111,8 +136,25 @@ void TransferEngine::loop()
         for (auto& t : held)
             start(t);
     };
-    // The probe has its answer, or has ended without one.
-    auto settle = [&e, &release](THTTPGetThread* t) {
+    // Ends a transfer with what its attempt came to.
+    auto follow = [&e, &start](const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next) {
+        switch (next) {
+        case THTTPGetThread::Next::Done:
+            t->Complete();
+            break;
+        case THTTPGetThread::Next::Again:
+            start(t);
+            break;
+        case THTTPGetThread::Next::Wait:
+            e.waiting.push_back(t);
+            break;
+        }
+    };
+    // The probe has its answer, or has ended without one. `failed`: its
+    // attempt reached no server (refused, no handshake, timed out), so the
+    // held ones, which would have gone to the same server, fail with it now
+    // instead of each taking the probe's place and its wait in turn.
+    auto settle = [&e, &release, &follow](THTTPGetThread* t, bool failed) {
         auto it = e.origins.find(t->Origin());
         if (it == e.origins.end() || it->second.probe != t)
             return;
@@ -120,7 +162,15 @@ void TransferEngine::loop()
         o.probe = nullptr;
         if (t->GotHeader())
             o.mux = t->Http2() ? State::Origin::Yes : State::Origin::No;
-        release(o);
+        if (!failed || t->GotHeader() || t->Terminated()) {
+            release(o);
+            return;
+        }
+        auto held = std::move(o.held);
+        o.held.clear();
+        const QString why = t->ErrorText();
+        for (auto& h : held)
+            follow(h, h->FailAlong(why, t->LastTransient()));
     };
 
     start = [&e, &settle](const std::shared_ptr<THTTPGetThread>& t) {
@@ -145,45 +195,44 @@ void TransferEngine::loop()
             if (easy)
                 e.giveBack(easy);
             else
-                t->Fail(QStringLiteral("libcurl could not be initialised"));
-            settle(t.get());
+                t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
+            settle(t.get(), false);
             t->Complete();
             return;
         }
-        curl_multi_add_handle(e.multi, easy);
+        if (const CURLMcode rc = curl_multi_add_handle(e.multi, easy); rc != CURLM_OK) {
+            t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
+            e.giveBack(easy);
+            settle(t.get(), false);
+            t->Complete();
+            return;
+        }
         e.running.emplace(easy, t);
         if (origin)
             ++origin->active;
     };
 
-    auto end = [&e, &start, &settle](CURL* easy, CURLcode result, bool stalled) {
+    auto end = [&e, &settle, &follow](CURL* easy, CURLcode result, bool stalled) {
         auto it = e.running.find(easy);
         if (it == e.running.end())
             return;
         std::shared_ptr<THTTPGetThread> t = std::move(it->second);
         e.running.erase(it);
-        curl_multi_remove_handle(e.multi, easy);
+        // A handle the multi handle would not let go may still be in use:
+        // it is never reused (nor freed, which could touch it again).
+        const bool removed = curl_multi_remove_handle(e.multi, easy) == CURLM_OK;
+        const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
         // Settled while this transfer still counts as running: the held ones it
         // releases must find what it learnt, not an origin that looks idle.
-        settle(t.get());
+        settle(t.get(), next != THTTPGetThread::Next::Again && t->Unreached());
         if (t->Secure()) {
             auto o = e.origins.find(t->Origin());
             if (o != e.origins.end() && --o->second.active == 0)
                 o->second.idleSince = std::chrono::steady_clock::now();
         }
-        const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
-        e.giveBack(easy);
-        switch (next) {
-        case THTTPGetThread::Next::Done:
-            t->Complete();
-            break;
-        case THTTPGetThread::Next::Again:
-            start(t);
-            break;
-        case THTTPGetThread::Next::Wait:
-            e.waiting.push_back(std::move(t));
-            break;
-        }
+        if (removed)
+            e.giveBack(easy);
+        follow(t, next);
     };
 
     std::vector<std::shared_ptr<THTTPGetThread>> fresh;
@@ -200,7 +249,20 @@ void TransferEngine::loop()
         }
 
         int runningCount = 0;
-        curl_multi_perform(e.multi, &runningCount);
+        if (const CURLMcode rc = curl_multi_perform(e.multi, &runningCount); rc != CURLM_OK) {
+            // Nothing in the multi handle can go on: every transfer ends now
+            // with the reason, rather than waiting for its time-out.
+            const QString why = QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(rc)));
+            ended.clear();
+            for (auto& [easy, t] : e.running) {
+                t->Fail(why);
+                t->Terminate();
+                ended.push_back(easy);
+            }
+            for (CURL* easy : ended)
+                end(easy, CURLE_OK, false);
+            continue;
+        }
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(e.multi, &queued))
             if (msg->msg == CURLMSG_DONE)
@@ -225,7 +287,7 @@ void TransferEngine::loop()
         }
         for (auto& [key, o] : e.origins) {
             if (o.probe && o.probe->GotHeader())
-                settle(o.probe);
+                settle(o.probe, false);
             // A transfer cancelled while it waits for the probe ends now.
             for (auto it = o.held.begin(); it != o.held.end();) {
                 if ((*it)->Terminated()) {
@@ -264,6 +326,9 @@ void TransferEngine::loop()
             if (e.pending.load(std::memory_order_acquire))
                 continue;
         }
-        curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr);
+        if (curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr) != CURLM_OK) {
+            // Cannot wait on the sockets: look again shortly rather than spin.
+            std::this_thread::sleep_for(milliseconds(std::min(pollMs, 10)));
+        }
     }
 }

@@ -10,7 +10,7 @@ class THTTPGetThread;
 class TransferEngine {
 public:
     // Starts the thread on first use; throws std::system_error when it
-    // cannot be created.
+    // cannot be created, std::runtime_error when libcurl cannot be set up.
     static TransferEngine& instance();
 
     // Runs the transfer; its events reach the main thread queued. Never blocks

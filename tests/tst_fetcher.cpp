@@ -306,7 +306,7 @@ void TestFetcher::requestCarriesTheSettings()
     listen(g, e);
     g.FetchToFile();
     QVERIFY(e.ended());
-    QCOMPARE(e.order.last(), QString("done"));
+    QVERIFY2(e.order.last() == QString("done"), qPrintable(g.LastError()));
     QFETCH(QString, requestLine);
     QCOMPARE(server.requests(), std::vector<std::string>{requestLine.toStdString()});
     const auto sent = server.lastHeaders();
@@ -876,7 +876,7 @@ void TestFetcher::cancelDuringRetryWait()
     g.Cancel();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 2000);   // not a minute
     QCOMPARE(e.order, QStringList({"retry", "error"}));
-    QCOMPARE(g.LastError(), QString("Cancelled"));
+    QCOMPARE(g.LastError(), QString("Zrušeno"));
     QVERIFY(!g.Busy());
     QCOMPARE(server.requestCount("/a.jpg"), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());

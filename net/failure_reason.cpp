@@ -1,0 +1,125 @@
+#include "net/failure_reason.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString status_name(long status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("chybný požadavek");
+    case 401: return QStringLiteral("vyžaduje přihlášení");
+    case 403: return QStringLiteral("přístup odepřen");
+    case 404: return QStringLiteral("nenalezeno");
+    case 405: return QStringLiteral("metoda není povolena");
+    case 408: return QStringLiteral("vypršel čas požadavku");
+    case 410: return QStringLiteral("trvale odstraněno");
+    case 416: return QStringLiteral("rozsah nelze splnit");
+    case 429: return QStringLiteral("příliš mnoho požadavků");
+    case 451: return QStringLiteral("nedostupné z právních důvodů");
+    case 500: return QStringLiteral("vnitřní chyba serveru");
+    case 501: return QStringLiteral("neimplementováno");
+    case 502: return QStringLiteral("chybná brána");
+    case 503: return QStringLiteral("služba nedostupná");
+    case 504: return QStringLiteral("brána neodpověděla včas");
+    default: return {};
+    }
+}
+
+} // namespace
+
+QString seconds_text(int ms)
+{
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 s").arg(QString::number(ms / 1000.0, 'g', 3).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+QString reason_for_status(long status)
+{
+    const QString name = status_name(status);
+    if (name.isEmpty())
+        return QStringLiteral("Server odpověděl %1").arg(status);
+    return QStringLiteral("Server odpověděl %1 (%2)").arg(status).arg(name);
+}
+
+QString reason_for_stall(int ms)
+{
+    return QStringLiteral("Server %1 neodpověděl").arg(seconds_text(ms));
+}
+
+QString reason_for_file_error(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Na disku není místo");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Do složky nelze zapisovat (přístup odepřen)");
+    case EROFS:
+        return QStringLiteral("Složka je jen pro čtení");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Složka neexistuje");
+    case ENAMETOOLONG:
+        return QStringLiteral("Název souboru je příliš dlouhý");
+    case EIO:
+        return QStringLiteral("Chyba disku při zápisu");
+    default:
+        return QStringLiteral("Soubor nelze zapsat (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+QString reason_for_curl(int code, long osErrno, const QString& host, int connectTimeoutMs)
+{
+    switch (CURLcode(code)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Server %1 nebyl nalezen").arg(host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Proxy server nebyl nalezen");
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ECONNREFUSED)
+            return QStringLiteral("Spojení odmítnuto");
+        if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH)
+            return QStringLiteral("Server není dostupný ze sítě");
+        return QStringLiteral("Nelze se spojit se serverem");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Spojení se serverem se nepodařilo navázat do %1").arg(seconds_text(connectTimeoutMs));
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Certifikát serveru není důvěryhodný");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Zabezpečené spojení se nepodařilo navázat");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Seznam důvěryhodných certifikátů nelze načíst");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        if (osErrno == ECONNRESET)
+            return QStringLiteral("Server spojení přerušil");
+        return QStringLiteral("Spojení se přerušilo");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Spojení se přerušilo před koncem souboru");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Server neposlal žádnou odpověď");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("Příliš mnoho přesměrování");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("Adresa nebo přesměrování vede na nepodporovaný protokol");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Neplatná adresa");
+    case CURLE_BAD_CONTENT_ENCODING:
+        return QStringLiteral("Server poslal poškozená komprimovaná data");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("Server odpověděl nesrozumitelně");
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return QStringLiteral("Chyba protokolu HTTP/2");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("Nedostatek paměti");
+    default:
+        return QStringLiteral("Chyba přenosu: %1").arg(QString::fromUtf8(curl_easy_strerror(CURLcode(code))));
+    }
+}
