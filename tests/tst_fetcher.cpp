@@ -16,8 +16,15 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Reply)
@@ -94,6 +101,9 @@ private slots:
     void seriesSurvivesAServerThatDropsIdleConnections();
     void https();
     void httpsRejectsAnUntrustedCertificate();
+    void compressedRepliesAreNotAskedForAndBounded_data();
+    void compressedRepliesAreNotAskedForAndBounded();
+    void transfersHeldForAnUnreachableServerFailWithIt();
     void framingAndEncoding_data();
     void framingAndEncoding();
     void keptConnectionServesASeries_data();
@@ -163,6 +173,7 @@ void TestFetcher::transfer_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<bool>("binaryData");
     QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("reason");   // why it failed, as the user reads it
 
     const QByteArray body = make_jpeg(QSize(64, 48));
     auto reply = [](QByteArray b) {
@@ -172,43 +183,43 @@ void TestFetcher::transfer_data()
     };
     Reply r;
 
-    QTest::newRow("good body") << reply(body) << true << true;
+    QTest::newRow("good body") << reply(body) << true << true << QString("");
     r = reply(body);
     r.contentLength = false;
-    QTest::newRow("no length, binary") << r << true << false;
-    QTest::newRow("no length, text, body") << r << false << false;
+    QTest::newRow("no length, binary") << r << true << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
+    QTest::newRow("no length, text, body") << r << false << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
     r = reply({});
     r.contentLength = false;
-    QTest::newRow("no length, text, empty") << r << false << true;
-    QTest::newRow("length 0") << reply({}) << true << true;
+    QTest::newRow("no length, text, empty") << r << false << true << QString("");
+    QTest::newRow("length 0") << reply({}) << true << true << QString("");
     r = reply(body);
     r.lengthText = "12abc";
-    QTest::newRow("length not a number") << r << true << false;
+    QTest::newRow("length not a number") << r << true << false << QString("Server uvedl neplatnou velikost souboru");
     r = reply(body);
     r.fault = Reply::Fault::CloseEarly;
     r.cutAt = body.size() / 2;
-    QTest::newRow("body cut short") << r << true << false;
+    QTest::newRow("body cut short") << r << true << false << QString("Spojení se přerušilo před koncem souboru");
     r.fault = Reply::Fault::Reset;
-    QTest::newRow("connection reset") << r << true << false;
+    QTest::newRow("connection reset") << r << true << false << QString("Server spojení přerušil");
     r = reply("<html>missing</html>");
     r.status = 404;
-    QTest::newRow("404 page with length") << r << true << false;
+    QTest::newRow("404 page with length") << r << true << false << QString("Server odpověděl 404 (nenalezeno)");
     r.status = 500;
-    QTest::newRow("500 page with length") << r << true << false;
+    QTest::newRow("500 page with length") << r << true << false << QString("Server odpověděl 500 (vnitřní chyba serveru)");
     r = reply({});
     r.status = 302;
     r.headers = {{"Location", "/final.jpg"}};
-    QTest::newRow("redirect") << r << true << true;
+    QTest::newRow("redirect") << r << true << true << QString("");
     r.headers = {{"Location", "/a.jpg"}};
-    QTest::newRow("redirect loop") << r << true << false;
+    QTest::newRow("redirect loop") << r << true << false << QString("Příliš mnoho přesměrování");
     r.headers = {{"Location", "ftp://127.0.0.1/a.jpg"}};
-    QTest::newRow("redirect to ftp") << r << true << false;
+    QTest::newRow("redirect to ftp") << r << true << false << QString("Adresa nebo přesměrování vede na nepodporovaný protokol");
     r = reply(body);
     r.fault = Reply::Fault::StallBefore;
-    QTest::newRow("stall before response") << r << true << false;
+    QTest::newRow("stall before response") << r << true << false << QString("Server 0,3 s neodpověděl");
     r.fault = Reply::Fault::StallDuring;
     r.cutAt = 100;
-    QTest::newRow("stall during body") << r << true << false;
+    QTest::newRow("stall during body") << r << true << false << QString("Server 0,3 s neodpověděl");
 }
 
 void TestFetcher::transfer()
@@ -244,6 +255,7 @@ void TestFetcher::transfer()
     QCOMPARE(e.order.last(), succeeds ? QString("done") : QString("error"));
     QCOMPARE(g.Succeeded(), succeeds);
     QVERIFY(!g.Busy());
+    QTEST(g.LastError(), "reason");
 
     if (succeeds) {
         const QByteArray expected = reply.status == 302 ? finalBody : reply.body;
@@ -561,8 +573,115 @@ void TestFetcher::httpsRejectsAnUntrustedCertificate()
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QCOMPARE(e.order, QStringList{"error"});
+    QCOMPARE(g.LastError(), QString("Certifikát serveru není důvěryhodný"));
     QCOMPARE(server.connectionCount(), 1);
     QVERIFY(!QFile::exists(dir.filePath("s.jpg")));
+}
+
+void TestFetcher::compressedRepliesAreNotAskedForAndBounded_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("layers");   // gzip applied this many times
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("a picture sent compressed unasked") << make_jpeg(QSize(120, 90)) << 1 << true;
+    // Zeros shrink about a thousandfold: 120 MiB arrive as some 120 KiB.
+    QTest::newRow("a bomb") << QByteArray(120 * 1024 * 1024, '\0') << 1 << false;
+    QTest::newRow("a double bomb") << QByteArray(120 * 1024 * 1024, '\0') << 2 << false;
+}
+
+void TestFetcher::compressedRepliesAreNotAskedForAndBounded()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, layers);
+    QFETCH(bool, succeeds);
+    QByteArray wire = plain;
+    QByteArray encoding;
+    for (int i = 0; i < layers; ++i) {
+        wire = make_gzip(wire);
+        encoding += encoding.isEmpty() ? "gzip" : ", gzip";
+    }
+    plain = succeeds ? plain : QByteArray();   // not kept around for the rest of the test
+    TestServer server;
+    Reply r = Reply::with(wire);
+    r.headers = {{"Content-Encoding", encoding}};
+    server.route("/a.jpg", r);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a.jpg");
+    write_file(target, "old file");
+    THTTPGet g;
+    g.BinaryData = true;
+    g.URL = server.url("/a.jpg");
+    g.FileName = target;
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 20000);
+    QVERIFY(!server.lastHeaders().count("accept-encoding"));
+    QCOMPARE(e.order.filter(kEnd), QStringList{succeeds ? "done" : "error"});
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    if (succeeds) {
+        QCOMPARE(read_file(target), plain);
+        QCOMPARE(e.doneSize, qint64(plain.size()));   // the file's size, not the wire's
+    } else {
+        QCOMPARE(g.LastError(), QString("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti"));
+        QCOMPARE(read_file(target), QByteArray("old file"));
+    }
+}
+
+void TestFetcher::transfersHeldForAnUnreachableServerFailWithIt()
+{
+    // A server that takes connections and never says a word: the TLS
+    // handshake of the first transfer cannot complete. The other two wait to
+    // learn whether its connection multiplexes; they must not each wait for a
+    // handshake of their own in turn.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    QCOMPARE(::listen(listener, 16), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    std::atomic<int> accepted {0};
+    std::atomic<bool> stop {false};
+    std::vector<int> open;
+    std::thread silent([&] {
+        while (!stop) {
+            pollfd p {listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    open.push_back(fd);
+                    ++accepted;
+                }
+            }
+        }
+    });
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<THTTPGet>> gets;
+    std::vector<Events> events(3);
+    for (int i = 0; i < 3; ++i) {
+        gets.push_back(std::make_unique<THTTPGet>());
+        THTTPGet& g = *gets.back();
+        g.ConnectTimeoutMs = 500;
+        g.URL = QString("https://localhost:%1/%2.jpg").arg(port).arg(i);
+        g.FileName = dir.filePath(QString("%1.jpg").arg(i));
+        listen(g, events[size_t(i)]);
+        g.FetchToFile();
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i)].ended(), 10000);
+        QCOMPARE(events[size_t(i)].order, QStringList{"error"});
+        QCOMPARE(gets[size_t(i)]->LastError(), QString("Spojení se serverem se nepodařilo navázat do 0,5 s"));
+    }
+    stop = true;
+    silent.join();
+    for (int fd : open)
+        ::close(fd);
+    ::close(listener);
+    QCOMPARE(accepted.load(), 1);
 }
 
 void TestFetcher::framingAndEncoding_data()
@@ -887,8 +1006,9 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot_data()
 {
     QTest::addColumn<bool>("refused");   // else the target's folder is missing
     QTest::addColumn<int>("retryEvents");
-    QTest::newRow("connection refused") << true << 2;
-    QTest::newRow("missing folder") << false << 0;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("connection refused") << true << 2 << "Spojení odmítnuto";
+    QTest::newRow("missing folder") << false << 0 << "Složka neexistuje";
 }
 
 void TestFetcher::refusedIsRetriedADiskErrorIsNot()
@@ -913,6 +1033,7 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot()
     QCOMPARE(int(e.retries.size()), retryEvents);
     QCOMPARE(e.order.last(), QString("error"));
     QCOMPARE(e.order.filter(kEnd).size(), 1);
+    QTEST(g.LastError(), "reason");
 }
 
 void TestFetcher::extensionFromContentType_data()
