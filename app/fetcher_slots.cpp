@@ -66,7 +66,7 @@ void FetcherSlots::bind(int slot, THTTPGet* g)
             throw std::runtime_error("Division by zero");
     };
     g->OnDoneFile = [this, slot](QObject*, const QString& file, qint64 size) { m_events.done(slot, file, size); };
-    g->OnError = [this, slot](QObject*) { m_events.error(slot); };
+    g->OnError = [this, slot, g](QObject*) { m_events.error(slot, g->LastError()); };
     g->OnRetryWait = [this, slot](QObject*, int attempt, int of, qint64) { m_events.retry(slot, attempt, of); };
 }
 

@@ -13,7 +13,7 @@ class THTTPGet;
 struct FetcherEvents {
     std::function<bool(int slot, qint64 total, qint64 readed)> progress;
     std::function<void(int slot, const QString& file, qint64 size)> done;
-    std::function<void(int slot)> error;
+    std::function<void(int slot, const QString& reason)> error;
     std::function<void(int slot, int attempt, int of)> retry;
 };
 

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/pixlovec_f.h"
+#include "app/qt_translations.h"
 #include "app/unix_signals.h"
 
 #include "net/http_get_thread.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
         // Wayland finds the window's icon and name through its desktop entry.
         QGuiApplication::setDesktopFileName(QStringLiteral(PIXLOVEC_APP_ID));
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pixlovec")));
+        install_qt_translations(app);
         auto* Form1 = new TForm1;
         Form1->show();
         rc = QApplication::exec();

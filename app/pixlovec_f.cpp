@@ -63,7 +63,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
         [this](int slot, const QString& file, qint64 size) {
             run([=, this] { show_error(m_job->HTTPGet1DoneFile(slot, file, size)); });
         },
-        [this](int slot) { run([=, this] { show_error(m_job->HTTPGet1Error(slot)); }); },
+        [this](int slot, const QString& reason) { run([=, this] { show_error(m_job->HTTPGet1Error(slot, reason)); }); },
         [this](int slot, int attempt, int of) { run([=, this] { m_job->HTTPGet1RetryWait(slot, attempt, of); }); },
     });
     m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
@@ -156,6 +156,21 @@ void TForm1::FormCreate()
                              QStringLiteral("Velikost (v bajtech)"), QStringLiteral("Staženo (%)")});
     set_vypis_row(1);
     kam_ulozit->setText(default_folder());
+    // What the last job was started with; a folder that is gone since is not offered.
+    const PosledniVstupy posledni = nacti_posledni_vstupy(QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")));
+    if (!posledni.kam_ulozit.isEmpty() && QFileInfo(posledni.kam_ulozit).isDir())
+        kam_ulozit->setText(posledni.kam_ulozit);
+    nazev_souboru->setText(posledni.nazev_souboru);
+    delka_cisla->setText(QString::number(posledni.delka_cisla));
+    if (!posledni.pocitat_obrazky_od.isEmpty())
+        pocitat_obrazky_od->setText(posledni.pocitat_obrazky_od);
+}
+
+void TForm1::uloha_zacala()
+{
+    QSettings ulozene(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
+    uloz_posledni_vstupy(ulozene, {kam_ulozit->text(), nazev_souboru->text(), delka_cisla->text().toInt(),
+                                   pocitat_obrazky_od->text()});
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -284,6 +299,12 @@ void TForm1::nastav_bunku(qint64 radek, int sloupec, const QString& text)
     naplanuj_obnovu();
 }
 
+void TForm1::nastav_duvod(qint64 radek, const QString& duvod)
+{
+    vypis_data->setTip(int(radek - 1), duvod);
+    naplanuj_obnovu();
+}
+
 QString TForm1::bunka(qint64 radek, int sloupec) const
 {
     return vypis_cell(int(radek), sloupec);
@@ -377,6 +398,7 @@ std::optional<QString> TForm1::nahraj_nahled(const QString& cesta)
         return p.error;
     }
     nahled->setPicture(p.image, p.svg);
+    m_nahled_cesta = cesta;
     return std::nullopt;
 }
 

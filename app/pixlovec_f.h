@@ -130,6 +130,7 @@ private:
     qint64 pocet_radku() const override;
     void pridej_radek() override;
     void nastav_bunku(qint64 radek, int sloupec, const QString& text) override;
+    void nastav_duvod(qint64 radek, const QString& duvod) override;
     QString bunka(qint64 radek, int sloupec) const override;
     void zamknout_vstupy(bool locked) override;
     void nastav_prubeh(qint64 maximum, qint64 pozice) override;
@@ -140,6 +141,7 @@ private:
     void zprava_chyba(const QString& text) override;
     void spust_casovac() override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
+    void uloha_zacala() override;
 
     std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
@@ -154,4 +156,5 @@ private:
     } m_zobrazeni;
     QTimer* m_obnova = nullptr;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
+    QString m_nahled_cesta;         // the file the preview shows
 };

@@ -17,7 +17,9 @@ void TForm1::Nastaveni1Click()
         return;
     uloz_nastaveni(ulozene, dialog.nastaveni());
     ulozene.sync();
-    if (ulozene.status() != QSettings::NoError)
+    // A file that could not be read says FormatError even once it has been
+    // written anew: only a failure to write is one.
+    if (ulozene.status() == QSettings::AccessError)
         throw std::runtime_error(
             QStringLiteral("Nastavení nelze uložit do souboru %1").arg(ulozene.fileName()).toStdString());
 }

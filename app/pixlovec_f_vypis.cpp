@@ -5,17 +5,20 @@
 #include "app/desktop.h"
 #include "app/event_hook.h"
 #include "app/nahled_widget.h"
+#include "app/preview_load.h"
 #include "app/pixlovec_f.h"
 #include "app/vypis_model.h"
 
 #include <QClipboard>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -85,10 +88,17 @@ void TForm1::Kopirovat1Click()
     clipboard->clear();
     if (!nahled->hasPicture())
         return;
+    // The preview is decoded reduced, for the screen: the clipboard gets the
+    // picture at its own size, decoded again, and the file itself for file
+    // managers and mail.
+    PreviewPicture full = load_preview(m_nahled_cesta, QSize());
+    if (!full.error.isEmpty())
+        throw std::runtime_error(full.error.toStdString());
     auto* data = new QMimeData;
-    data->setImageData(nahled->picture());
-    if (!nahled->svg().isEmpty())
-        data->setData(QStringLiteral("image/svg+xml"), nahled->svg());
+    data->setImageData(full.image);
+    if (!full.svg.isEmpty())
+        data->setData(QStringLiteral("image/svg+xml"), full.svg);
+    data->setUrls({QUrl::fromLocalFile(QFileInfo(m_nahled_cesta).absoluteFilePath())});
     clipboard->setMimeData(data);
 }
 

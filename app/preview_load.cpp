@@ -66,7 +66,9 @@ private:
     size_t m_size = 0;
 };
 
-// Drawn at its own size, kept within reason for the clipboard, never below the box.
+// For the box: drawn at its own size, at most 1024 pixels a side, never
+// below the box. Without a box: its natural size, within what a picture can
+// sensibly hold.
 QImage render_svg(const QByteArray& svg, QSize box)
 {
     QSvgRenderer renderer(svg);
@@ -74,10 +76,11 @@ QImage render_svg(const QByteArray& svg, QSize box)
         return {};
     QSize size = renderer.defaultSize();
     if (size.isEmpty())
-        size = box;
-    if (size.width() > 1024 || size.height() > 1024)
-        size = size.scaled(1024, 1024, Qt::KeepAspectRatio);
-    if (size.width() < box.width() && size.height() < box.height())
+        size = box.isEmpty() ? QSize(1024, 768) : box;
+    const int largest = box.isEmpty() ? 16384 : 1024;
+    if (size.width() > largest || size.height() > largest)
+        size = size.scaled(largest, largest, Qt::KeepAspectRatio);
+    if (!box.isEmpty() && size.width() < box.width() && size.height() < box.height())
         size = size.scaled(box, Qt::KeepAspectRatio);
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

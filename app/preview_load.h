@@ -11,4 +11,6 @@ struct PreviewPicture {
     QString error;    // the message for the error box; empty on success
 };
 
+// `box` empty: the picture at its own size, a metafile at its natural size
+// (for the clipboard).
 PreviewPicture load_preview(const QString& path, QSize box);

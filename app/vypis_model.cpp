@@ -12,6 +12,7 @@ void VypisModel::resetRows(int rows)
 {
     beginResetModel();
     m_rows.assign(size_t(rows), {});
+    m_tips.clear();
     m_announced = rows;
     m_dirtyFirst = m_dirtyLast = -1;
     endResetModel();
@@ -34,7 +35,7 @@ void VypisModel::flush()
         const int last = std::min(m_dirtyLast, m_announced - 1);
         m_dirtyFirst = m_dirtyLast = -1;
         if (first <= last)
-            emit dataChanged(index(first, 0), index(last, kSloupcu - 1), {Qt::DisplayRole});
+            emit dataChanged(index(first, 0), index(last, kSloupcu - 1), {Qt::DisplayRole, Qt::ToolTipRole});
     }
 }
 
@@ -48,6 +49,21 @@ void VypisModel::setCell(int row, int column, const QString& text)
     c = text;
     m_dirtyFirst = m_dirtyFirst < 0 ? row : std::min(m_dirtyFirst, row);
     m_dirtyLast = std::max(m_dirtyLast, row);
+}
+
+void VypisModel::setTip(int row, const QString& text)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_tips[row] = text;
+    m_dirtyFirst = m_dirtyFirst < 0 ? row : std::min(m_dirtyFirst, row);
+    m_dirtyLast = std::max(m_dirtyLast, row);
+}
+
+QString VypisModel::tip(int row) const
+{
+    const auto it = m_tips.find(row);
+    return it == m_tips.end() ? QString() : it->second;
 }
 
 QString VypisModel::cell(int row, int column) const
@@ -69,7 +85,13 @@ int VypisModel::columnCount(const QModelIndex& parent) const
 
 QVariant VypisModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    if (role == Qt::ToolTipRole && index.column() == 1) {
+        const QString t = tip(index.row());
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+    if (role != Qt::DisplayRole)
         return {};
     return m_rows[size_t(index.row())][size_t(index.column())];
 }

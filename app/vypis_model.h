@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 class VypisModel : public QAbstractTableModel {
@@ -23,6 +24,9 @@ public:
     // than anyone can see.
     void appendRow();
     void setCell(int row, int column, const QString& text);
+    // The tooltip over a row's status: why its image failed.
+    void setTip(int row, const QString& text);
+    QString tip(int row) const;
     void flush();
 
     QString cell(int row, int column) const;
@@ -40,4 +44,5 @@ private:
     int m_dirtyFirst = -1;           // changed rows not yet told, first and last
     int m_dirtyLast = -1;
     QStringList m_headings;
+    std::unordered_map<int, QString> m_tips;   // few rows have one
 };

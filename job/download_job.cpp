@@ -151,6 +151,7 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     if (stav.stahovani_bezi) {
         // Stop: every transfer ends now; an older file of the same name stays.
         zastav_vse(kZastaveno);
+        m_konci.reset();
         view.zamknout_vstupy(false);
         stav.stahovani_bezi = false;
         return std::nullopt;
@@ -159,8 +160,9 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     VstupyOkna v = view.vstupy();
     v.adresa1 = ocistena_adresa(v.adresa1);
     v.adresa2 = ocistena_adresa(v.adresa2);
-    view.vymaz_vypis();
+    // Emptied first: the listing's reset must not find the last job's files.
     m_ulozene.clear();
+    view.vymaz_vypis();
     stav.aktualni_cislo = stav.prvni_cislo;
     stav.radek = 1;
 
@@ -204,7 +206,10 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     m_pripravene.clear();
     m_dalsi = 1;
     m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
+    m_selhani.clear();
+    m_konci.reset();
 
+    view.uloha_zacala();
     view.zamknout_vstupy(true);
     stav.stahovani_bezi = true;
     stav.zastavit = false;
@@ -318,28 +323,24 @@ void DownloadJob::ukaz_prubeh()
         }
         return;
     }
-    // Several at once: the whole job, bytes received against what is known so far.
-    qint64 prijato = m_prijato_hotovych, znamo = m_prijato_hotovych;
-    bool neznamo = false;
+    // Several at once: the share of the whole job, each image in flight
+    // counting for the part of it received. Only the images started have a
+    // known size, so no byte total is claimed.
+    constexpr qint64 kDilku = 1000;
+    qint64 prijato = m_prijato_hotovych;
+    qint64 dilku = m_hotovo * kDilku;
     for (const auto& s : m_sloty) {
         if (!s)
             continue;
         prijato += s->prijato;
-        if (s->celkem < 0)
-            neznamo = true;
-        else
-            znamo += s->celkem;
+        if (s->celkem > 0)
+            dilku += std::min(kDilku, s->prijato * kDilku / s->celkem);
     }
-    if (neznamo || znamo <= 0) {
-        view.nastav_prubeh(0, -1);
-        view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů").arg(prijato));
-        return;
-    }
-    view.nastav_prubeh(znamo, prijato);
-    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů z %2 (%3%)")
-                         .arg(prijato)
-                         .arg(znamo)
-                         .arg(procenta_zaokrouhlena(prijato, znamo)));
+    view.nastav_prubeh(std::max<qint64>(1, stav.pocet) * kDilku, dilku);
+    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů, obrázek %2 z %3")
+                         .arg(cislo_s_mezerami(prijato))
+                         .arg(m_hotovo)
+                         .arg(stav.pocet));
 }
 
 bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
@@ -374,7 +375,7 @@ bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
     return true;
 }
 
-std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64)
+std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize)
 {
     if (!bezici(slot))
         return std::nullopt;
@@ -383,13 +384,13 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     stav.soubor_rozpracovan = false;
     if (!soubezne())
         view.nastav_prubeh(-1, 0);
-    // An empty body never reports progress: its size is its own, not an earlier file's.
-    const qint64 velikost = b.celkem >= 0 ? b.celkem : b.prijato;
+    // The file's own size: an empty body never reports progress, and a body
+    // that came compressed is larger on disk than on the wire.
+    const qint64 velikost = FileSize;
     view.nastav_bunku(b.radek, 1, velikost <= 0 ? QStringLiteral("Neexistuje zdroj") : QStringLiteral("Stažen"));
-    if (b.celkem < 0) {
-        view.nastav_bunku(b.radek, 2, cislo_s_mezerami(velikost));
+    view.nastav_bunku(b.radek, 2, cislo_s_mezerami(velikost));
+    if (b.celkem < 0)
         view.nastav_bunku(b.radek, 3, QStringLiteral("100"));
-    }
     const QString jmeno = QFileInfo(FileName).fileName();
     if (!jmeno.isEmpty() && jmeno != view.bunka(b.radek, 0))
         view.nastav_bunku(b.radek, 0, jmeno);   // its extension came with the reply
@@ -403,8 +404,17 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     return dokonceni(slot);
 }
 
+bool DownloadJob::nic_nebezi() const
+{
+    return std::none_of(m_sloty.begin(), m_sloty.end(), [](const auto& s) { return s.has_value(); });
+}
+
 std::optional<QString> DownloadJob::dokonceni(int)
 {
+    if (m_konci)
+        return nic_nebezi() ? konec_s_chybou() : std::nullopt;
+    if (soubezne())
+        ukaz_prubeh();
     if (m_hotovo >= stav.pocet)
         return konec_ulohy();
     priprav_dalsi();
@@ -415,25 +425,56 @@ std::optional<QString> DownloadJob::dokonceni(int)
     return std::nullopt;
 }
 
-std::optional<QString> DownloadJob::HTTPGet1Error(int slot)
+std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const QString& duvod)
 {
     if (!bezici(slot))
         return std::nullopt;
     const qint64 radek = m_sloty[size_t(slot)]->radek;
     m_sloty[size_t(slot)].reset();
-    if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit) {
-        view.nastav_bunku(radek, 1, kNelze);
-        ++m_hotovo;
-        ++m_selhalo;
-        return dokonceni(slot);
-    }
-    // The others are cancelled before the box: none goes on behind it.
-    zastav_vse(kZastaveno);
-    view.zprava_chyba(QStringLiteral("Při stahování nastala chyba."));
     view.nastav_bunku(radek, 1, kNelze);
+    if (!duvod.isEmpty())
+        view.nastav_duvod(radek, duvod);
+    m_selhani.push_back({radek, duvod});
+    ++m_hotovo;
+    ++m_selhalo;
+    if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit)
+        return dokonceni(slot);
+    // As one at a time would: the images before the failed one are still
+    // saved, those after it are not. None goes on behind the box.
+    zastav_za(radek);
+    if (!m_konci || radek < m_konci->radek)
+        m_konci = Selhani{radek, duvod};
+    return dokonceni(slot);
+}
+
+std::optional<QString> DownloadJob::konec_s_chybou()
+{
+    const Selhani s = *m_konci;
+    m_konci.reset();
+    stav.soubor_rozpracovan = false;
+    stav.zastavit = false;
+    QString text = QStringLiteral("Při stahování nastala chyba.");
+    if (!s.duvod.isEmpty())
+        text += QLatin1Char('\n') + s.duvod;
+    view.zprava_chyba(text);
     view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
     return std::nullopt;
+}
+
+void DownloadJob::zastav_za(qint64 radek)
+{
+    for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (!m_sloty[i] || m_sloty[i]->radek < radek)
+            continue;
+        fetcher.zrus(int(i));
+        view.nastav_bunku(m_sloty[i]->radek, 1, kZastaveno);
+        m_sloty[i].reset();
+    }
+    for (const Radek& r : m_pripravene)
+        view.nastav_bunku(r.radek, 1, kZastaveno);
+    m_pripravene.clear();
+    m_dalsi = stav.pocet + 1;
 }
 
 void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
@@ -450,17 +491,22 @@ void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
 std::optional<QString> DownloadJob::konec_ulohy()
 {
     view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
-    const qint64 n = m_selhalo > 0 ? m_ulozeno : stav.pocet;
-    if (n >= 5 || n == 0)
-        view.nastav_info2(QStringLiteral("Staženo %1 obrázků.").arg(n));
-    else
-        view.nastav_info2(QStringLiteral("Staženy %1 obrázky.").arg(n));
-    if (m_selhalo == 0)
+    view.nastav_info2(pocet_stazenych(m_selhalo > 0 ? m_ulozeno : stav.pocet));
+    if (m_selhalo == 0) {
         view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
-    else if (m_ulozeno == 0)
-        view.zprava_chyba(souhrn_ulohy(m_ulozeno, m_selhalo));
-    else
-        view.zprava_hotovo(souhrn_ulohy(m_ulozeno, m_selhalo));
+    } else {
+        // The first image of the series that failed says why.
+        const auto prvni = std::min_element(m_selhani.begin(), m_selhani.end(),
+                                            [](const Selhani& a, const Selhani& b) { return a.radek < b.radek; });
+        QString text = souhrn_ulohy(m_ulozeno, m_selhalo);
+        if (prvni != m_selhani.end() && !prvni->duvod.isEmpty())
+            text += QLatin1Char('\n')
+                + prvni_duvod(view.bunka(prvni->radek, 0), prvni->duvod, qint64(m_selhani.size()) - 1);
+        if (m_ulozeno == 0)
+            view.zprava_chyba(text);
+        else
+            view.zprava_hotovo(text);
+    }
     stav.slozka_vysledku = m_slozka;
     view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
@@ -487,6 +533,7 @@ void DownloadJob::zastav_vse(const QString& stav_radku)
     for (const Radek& r : m_pripravene)
         view.nastav_bunku(r.radek, 1, stav_radku);
     m_pripravene.clear();
+    m_konci.reset();
     stav.soubor_rozpracovan = false;
     stav.zastavit = false;
 }
@@ -499,6 +546,7 @@ void DownloadJob::zrus_vse()
         m_sloty[i].reset();
     }
     m_pripravene.clear();
+    m_konci.reset();
     stav.stahovani_bezi = false;
 }
 

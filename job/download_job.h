@@ -31,6 +31,8 @@ public:
     virtual qint64 pocet_radku() const = 0;   // heading included
     virtual void pridej_radek() = 0;
     virtual void nastav_bunku(qint64 radek, int sloupec, const QString& text) = 0;
+    // Why the row's image failed, shown over its status.
+    virtual void nastav_duvod(qint64 radek, const QString& duvod) = 0;
     virtual QString bunka(qint64 radek, int sloupec) const = 0;
     virtual void zamknout_vstupy(bool locked) = 0;
     // maximum < 0 keeps the maximum; maximum == 0 with pozice < 0 shows a busy bar.
@@ -45,6 +47,8 @@ public:
     virtual void spust_casovac() = 0;
     // Loads the preview; returns the error text when the picture cannot be shown.
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
+    // A job has passed its checks and begins: what the user typed for it is worth keeping.
+    virtual void uloha_zacala() {}
 };
 
 // One transfer the job asks for.
@@ -80,7 +84,7 @@ public:
     // False when the report cannot be shown (a zero total): the transfer then fails.
     bool HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed);
     std::optional<QString> HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize);
-    std::optional<QString> HTTPGet1Error(int slot);
+    std::optional<QString> HTTPGet1Error(int slot, const QString& duvod = {});
     void HTTPGet1RetryWait(int slot, int attempt, int of);
     std::optional<QString> Timer1Timer();
     // The window is closing: every transfer ends, silently.
@@ -117,7 +121,12 @@ private:
     std::optional<QString> spust_pripravene();
     std::optional<QString> dokonceni(int slot);
     std::optional<QString> konec_ulohy();
+    // Stop mode: the job ends at a failed image once those before it are in.
+    std::optional<QString> konec_s_chybou();
+    bool nic_nebezi() const;
     void zastav_vse(const QString& stav_radku);
+    // Cancels the images after row `radek` and prepares none.
+    void zastav_za(qint64 radek);
     void ukaz_prubeh();
     int volny_slot() const;
     Bezici* bezici(int slot);
@@ -142,5 +151,11 @@ private:
     qint64 m_ulozeno = 0;
     qint64 m_selhalo = 0;
     qint64 m_prijato_hotovych = 0;
+    struct Selhani {
+        qint64 radek = 0;
+        QString duvod;
+    };
+    std::vector<Selhani> m_selhani;      // failed rows, in the order they failed
+    std::optional<Selhani> m_konci;      // stop mode: the failure that ends the job
     std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
 };

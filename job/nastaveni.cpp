@@ -2,6 +2,7 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -80,4 +81,25 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
     s.setValue(QStringLiteral("referer_text"), n.referer_text);
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
+}
+
+PosledniVstupy nacti_posledni_vstupy(const QSettings& s)
+{
+    PosledniVstupy v;
+    v.kam_ulozit = s.value(QStringLiteral("last_folder")).toString();
+    v.nazev_souboru = s.value(QStringLiteral("last_name")).toString();
+    v.delka_cisla = cislo(s, QStringLiteral("last_width"), 1, 1, 9);
+    const QString od = s.value(QStringLiteral("last_counter")).toString();
+    const bool cislice = !od.isEmpty() && od.size() <= 10
+        && std::all_of(od.begin(), od.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    v.pocitat_obrazky_od = cislice ? od : QString();
+    return v;
+}
+
+void uloz_posledni_vstupy(QSettings& s, const PosledniVstupy& v)
+{
+    s.setValue(QStringLiteral("last_folder"), v.kam_ulozit);
+    s.setValue(QStringLiteral("last_name"), v.nazev_souboru);
+    s.setValue(QStringLiteral("last_width"), v.delka_cisla);
+    s.setValue(QStringLiteral("last_counter"), v.pocitat_obrazky_od);
 }

@@ -24,3 +24,16 @@ struct Nastaveni {
 // key by key: a hand-edited file never costs the other settings.
 Nastaveni nacti_nastaveni(const QSettings& s);
 void uloz_nastaveni(QSettings& s, const Nastaveni& n);
+
+// What the user typed for the last job that was started, offered again when
+// the window opens. The addresses are not kept.
+struct PosledniVstupy {
+    QString kam_ulozit;            // key "last_folder"
+    QString nazev_souboru;         // key "last_name"
+    int delka_cisla = 1;           // 1..9, key "last_width"
+    QString pocitat_obrazky_od;    // digits, key "last_counter"; empty: none kept
+};
+
+// Missing or unusable keys come back empty (the folder, the counter) or 1 (the width).
+PosledniVstupy nacti_posledni_vstupy(const QSettings& s);
+void uloz_posledni_vstupy(QSettings& s, const PosledniVstupy& v);

@@ -28,16 +28,36 @@ QString obrazku(qint64 n)
     return QStringLiteral("obrázků");
 }
 
+// The participle agrees with the count: stažen obrázek, staženy obrázky, staženo obrázků.
+static QString stazeno(qint64 n)
+{
+    return tvar(n) == Tvar::Jeden ? QStringLiteral("Stažen")
+        : tvar(n) == Tvar::Par    ? QStringLiteral("Staženy")
+                                  : QStringLiteral("Staženo");
+}
+
 QString souhrn_ulohy(qint64 ulozeno, qint64 selhalo)
 {
-    // The participle agrees with the count: stažen obrázek, staženy obrázky, staženo obrázků.
-    const QString stazeno = tvar(ulozeno) == Tvar::Jeden ? QStringLiteral("Stažen")
-        : tvar(ulozeno) == Tvar::Par                     ? QStringLiteral("Staženy")
-                                                         : QStringLiteral("Staženo");
     return QStringLiteral("%1 %2 %3, %4 %5 se nepodařilo stáhnout.")
-        .arg(stazeno)
+        .arg(stazeno(ulozeno))
         .arg(ulozeno)
         .arg(obrazku(ulozeno))
         .arg(selhalo)
         .arg(obrazku(selhalo));
+}
+
+QString pocet_stazenych(qint64 n)
+{
+    return QStringLiteral("%1 %2 %3.").arg(stazeno(n)).arg(n).arg(obrazku(n));
+}
+
+QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich)
+{
+    const QString prvni = nazev.isEmpty() ? duvod : QStringLiteral("%1: %2").arg(nazev, duvod);
+    if (dalsich <= 0)
+        return prvni;
+    return QStringLiteral("%1 (a %2 %3)")
+        .arg(prvni)
+        .arg(dalsich)
+        .arg(tvar(dalsich) == Tvar::Mnoho ? QStringLiteral("dalších") : QStringLiteral("další"));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The sentence that ends a job in which some images could not be fetched.
+// The sentences that end a job: how many images were saved, and why some
+// could not be fetched.
 
 #include <QString>
 
@@ -8,3 +9,11 @@ QString souhrn_ulohy(qint64 ulozeno, qint64 selhalo);
 
 // The noun after a count: 1 obrázek, 2–4 obrázky, 0 and 5 and more obrázků.
 QString obrazku(qint64 n);
+
+// The count under the progress bar: "Stažen 1 obrázek.", "Staženy 3 obrázky.",
+// "Staženo 5 obrázků.", "Staženo 0 obrázků.".
+QString pocet_stazenych(qint64 n);
+
+// Why the first failed image failed, and how many others failed too:
+// "x002.jpg: Server odpověděl 404 (nenalezeno) (a 2 další)".
+QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich);

@@ -13,6 +13,7 @@ pixlovec_packages=(
   # the program at run time
   qt6-qpa-plugins         # the window's platform plugins (libqt6gui6 only recommends them)
   qt6-image-formats-plugins libqt6svg6
+  qt6-translations-l10n   # Qt's own dialogs and menus in Czech
   fonts-liberation fonts-dejavu-core
   fonts-urw-base35        # libwmf draws a metafile's text with these (libwmf only recommends them)
   ca-certificates         # https is verified against them

@@ -39,6 +39,8 @@ struct FakeView : JobView {
         auto it = cells.find({r, c});
         return it == cells.end() ? QString() : it->second;
     }
+    std::map<qint64, QString> reasons;
+    void nastav_duvod(qint64 r, const QString& t) override { reasons[r] = t; }
     void zamknout_vstupy(bool l) override { locked = l; }
     void nastav_prubeh(qint64 m, qint64 p) override
     {
@@ -106,10 +108,10 @@ struct Rig {
         fetcher.running.erase(slot);
         return job.HTTPGet1DoneFile(slot, file, size);
     }
-    void fail(int slot = 0)
+    void fail(int slot = 0, const QString& why = {})
     {
         fetcher.running.erase(slot);
-        job.HTTPGet1Error(slot);
+        job.HTTPGet1Error(slot, why);
     }
     // The timer's tick.
     void tick()
@@ -244,7 +246,7 @@ void TestDownloadJob::listingGrowsAndCountTexts_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<QString>("text");
-    QTest::newRow("one") << 1 << qint64(11) << "Staženy 1 obrázky.";
+    QTest::newRow("one") << 1 << qint64(11) << "Stažen 1 obrázek.";
     QTest::newRow("four") << 4 << qint64(11) << "Staženy 4 obrázky.";
     QTest::newRow("five") << 5 << qint64(11) << "Staženo 5 obrázků.";
     QTest::newRow("ten") << 10 << qint64(11) << "Staženo 10 obrázků.";
@@ -355,23 +357,54 @@ void TestDownloadJob::failedTransferEndsTheJob()
 
 void TestDownloadJob::parallelFailureCancelsTheOthers()
 {
+    // As one at a time would: what comes before the failed image is still
+    // saved, what comes after it is not, and the box waits for the former.
+    const QString why = "Server odpověděl 404 (nenalezeno)";
     Rig rig("http://x/a1.jpg", "http://x/a9.jpg");
     rig.view.n.parallel = 3;
     rig.job.stahnout_obrazkyClick();
     QCOMPARE(rig.fetcher.started, (QStringList{"http://x/a1.jpg", "http://x/a2.jpg", "http://x/a3.jpg"}));
-    rig.finish(10, 1);   // image 2 first: image 4 is prepared and waits for the timer
-    QCOMPARE(rig.view.bunka(2, 1), QString("Stažen"));
-    rig.tick();
-    QCOMPARE(rig.fetcher.started.last(), QString("http://x/a4.jpg"));
-    QCOMPARE(rig.fetcher.running.at(1).soubor, rig.dir.path() + "/x004.jpg");
-    rig.fail(1);   // image 4 fails
-    QCOMPARE(rig.view.boxes, QStringList{"Chyba: Při stahování nastala chyba."});
-    QCOMPARE(rig.view.bunka(4, 1), QString("Nelze stáhnout"));
-    QCOMPARE(rig.view.bunka(1, 1), QString("Zastaveno"));
+    rig.fetcher.running.erase(1);
+    rig.job.HTTPGet1Error(1, why);   // image 2
+    QCOMPARE(rig.view.bunka(2, 1), QString("Nelze stáhnout"));
+    QCOMPARE(rig.view.reasons[2], why);
     QCOMPARE(rig.view.bunka(3, 1), QString("Zastaveno"));
+    QCOMPARE(rig.fetcher.cancelled, QList<int>{2});
+    QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
+    QVERIFY(rig.view.boxes.isEmpty());
+    QVERIFY(rig.view.locked);
+    QCOMPARE(rig.view.timers, 0);
+    rig.finish(10, 0);   // image 1 arrives
+    QCOMPARE(rig.view.bunka(1, 1), QString("Stažen"));
+    QVERIFY(rig.job.cesta_radku(1));
+    QCOMPARE(rig.view.boxes, QStringList{"Chyba: Při stahování nastala chyba.\n" + why});
     QVERIFY(rig.fetcher.running.empty());
+    QCOMPARE(rig.fetcher.started.size(), 3);
     QVERIFY(!rig.view.locked);
-    QVERIFY(rig.job.cesta_radku(2));
+    QVERIFY(!rig.job.state().stahovani_bezi);
+
+    // An earlier image failing meanwhile is the one the box speaks of; Stop
+    // while the earlier ones arrive ends the job without a box.
+    for (const bool stop : {false, true}) {
+        Rig again("http://x/a1.jpg", "http://x/a9.jpg");
+        again.view.n.parallel = 3;
+        again.job.stahnout_obrazkyClick();
+        again.fetcher.running.erase(2);
+        again.job.HTTPGet1Error(2, "Spojení odmítnuto");   // image 3
+        if (stop) {
+            again.job.stahnout_obrazkyClick();
+            QVERIFY(again.view.boxes.isEmpty());
+            QCOMPARE(again.view.bunka(1, 1), QString("Zastaveno"));
+            QCOMPARE(again.view.bunka(2, 1), QString("Zastaveno"));
+            QVERIFY(!again.view.locked);
+            continue;
+        }
+        again.fetcher.running.erase(1);
+        again.job.HTTPGet1Error(1, why);   // image 2
+        QVERIFY(again.view.boxes.isEmpty());
+        again.finish(10, 0);
+        QCOMPARE(again.view.boxes, QStringList{"Chyba: Při stahování nastala chyba.\n" + why});
+    }
 }
 
 void TestDownloadJob::parallelRowsInOrderAndTotals()
@@ -381,11 +414,18 @@ void TestDownloadJob::parallelRowsInOrderAndTotals()
     rig.job.stahnout_obrazkyClick();
     QCOMPARE(rig.fetcher.running.size(), size_t(4));
     // The whole job's bytes against what is known so far.
+    // The share of the whole job: two of twelve images halfway and a tenth
+    // in; only the images started have a known size, so no byte total is claimed.
     rig.job.HTTPGet1Progress(0, 100, 50);
     rig.job.HTTPGet1Progress(2, 300, 30);
-    QCOMPARE(rig.view.info, QString("Stáhnuto 80 bajtů z 400 (20%)"));
+    QCOMPARE(double(rig.view.barPos) / double(rig.view.barMax), 0.6 / 12);
+    QCOMPARE(rig.view.info, QString("Stáhnuto 80 bajtů, obrázek 0 z 12"));
+    rig.finish(100, 1);
+    QCOMPARE(double(rig.view.barPos) / double(rig.view.barMax), 1.6 / 12);
+    QCOMPARE(rig.view.info, QString("Stáhnuto 180 bajtů, obrázek 1 z 12"));
+    rig.tick();
     // They finish in any order; every image is started in series order.
-    int served = 0;
+    int served = 1;
     while (!rig.fetcher.running.empty()) {
         const int slot = std::prev(rig.fetcher.running.end())->first;
         rig.finish(100, slot);
@@ -409,15 +449,23 @@ void TestDownloadJob::parallelRowsInOrderAndTotals()
 
 void TestDownloadJob::skipPastAGap_data()
 {
+    // Image i fails with the reason "důvod i"; the box names the first one.
     QTest::addColumn<QList<int>>("failing");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("preview");
-    QTest::newRow("one of six") << QList<int>{3} << "Zpráva: Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout."
-                                << "x001.jpg";
-    QTest::newRow("first two") << QList<int>{1, 2} << "Zpráva: Staženy 4 obrázky, 2 obrázky se nepodařilo stáhnout."
-                               << "x003.jpg";
+    QTest::newRow("one of six") << QList<int>{3}
+                                << "Zpráva: Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout.\nx003.jpg: důvod 3"
+                                << "Staženo 5 obrázků." << "x001.jpg";
+    QTest::newRow("first two") << QList<int>{1, 2}
+                               << "Zpráva: Staženy 4 obrázky, 2 obrázky se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 1 další)"
+                               << "Staženy 4 obrázky." << "x003.jpg";
+    QTest::newRow("all but one") << QList<int>{1, 2, 3, 4, 6}
+                                 << "Zpráva: Stažen 1 obrázek, 5 obrázků se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 4 další)"
+                                 << "Stažen 1 obrázek." << "x005.jpg";
     QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6}
-                         << "Chyba: Staženo 0 obrázků, 6 obrázků se nepodařilo stáhnout." << "";
+                         << "Chyba: Staženo 0 obrázků, 6 obrázků se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 5 dalších)"
+                         << "Staženo 0 obrázků." << "";
 }
 
 void TestDownloadJob::skipPastAGap()
@@ -428,17 +476,20 @@ void TestDownloadJob::skipPastAGap()
     rig.job.stahnout_obrazkyClick();
     for (int i = 1; i <= 6; ++i) {
         if (failing.contains(i))
-            rig.fail();
+            rig.fail(0, QString("důvod %1").arg(i));
         else
             rig.finish(10);
         if (i < 6)
             rig.tick();
     }
     QCOMPARE(rig.fetcher.started.size(), 6);
-    for (int i : failing)
+    for (int i : failing) {
         QCOMPARE(rig.view.bunka(i, 1), QString("Nelze stáhnout"));
+        QCOMPARE(rig.view.reasons[i], QString("důvod %1").arg(i));
+    }
     QFETCH(QString, box);
     QCOMPARE(rig.view.boxes, QStringList{box});
+    QTEST(rig.view.info2, "count");
     QFETCH(QString, preview);
     QCOMPARE(rig.view.previews, preview.isEmpty() ? QStringList() : QStringList{rig.dir.path() + "/" + preview});
     QVERIFY(!rig.view.locked);
@@ -606,7 +657,7 @@ void TestDownloadJob::unknownTotal()
     rig.fetcher.running.erase(0);
     rig.job.HTTPGet1DoneFile(0, rig.dir.filePath("x001.jpg"), 30000);
     QCOMPARE(rig.view.bunka(1, 1), QString("Stažen"));
-    QCOMPARE(rig.view.bunka(1, 2), QString("20 480"));
+    QCOMPARE(rig.view.bunka(1, 2), QString("30 000"));   // the file's size, whatever the reports said
 }
 
 void TestDownloadJob::rowsOpenTheirOwnJobsFiles()

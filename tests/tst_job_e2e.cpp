@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,7 +54,8 @@ private slots:
     void stop();
     void failingImageEndsTheJob_data();
     void failingImageEndsTheJob();
-    void parallelFailureCancelsTheOthers();
+    void unreachableServersSayWhy();
+    void parallelFailureKeepsWhatCameBefore();
     void skipPastAGap();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
@@ -71,6 +73,7 @@ private:
     void start();
     QStringList texts() const;
     QStringList paths() const;
+    QString statusTip(int row) const;
 
     std::unique_ptr<TestServer> server;
     std::unique_ptr<TForm1> w;
@@ -149,6 +152,11 @@ QStringList TestJobE2E::texts() const
     for (const auto& b : boxes)
         t << b.text;
     return t;
+}
+
+QString TestJobE2E::statusTip(int row) const
+{
+    return w->vypis->model()->index(row - 1, 1).data(Qt::ToolTipRole).toString();
 }
 
 QStringList TestJobE2E::paths() const
@@ -344,27 +352,31 @@ void TestJobE2E::stop()
 void TestJobE2E::failingImageEndsTheJob_data()
 {
     QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("reason");
     const Reply reset = Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
-    QTest::newRow("connection reset") << reset;
+    QTest::newRow("connection reset") << reset << "Server spojení přerušil";
     Reply missing;
     missing.status = 404;
     missing.body = "<html>Not Found</html>";
-    QTest::newRow("404") << missing;
+    QTest::newRow("404") << missing << "Server odpověděl 404 (nenalezeno)";
 }
 
 void TestJobE2E::failingImageEndsTheJob()
 {
     QFETCH(Reply, reply);
+    QFETCH(QString, reason);
     setting("retries", 0);
     serveSeries("/f/i", 1, 5, 1);
     server->route("/f/i3.jpg", reply);
     type(server->url("/f/i1.jpg"), server->url("/f/i5.jpg"), "x", 1);
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
-    QCOMPARE(texts(), QStringList{kFailed});
+    QCOMPARE(texts(), QStringList{kFailed + "\n" + reason});
     QCOMPARE(boxes[0].caption, QString("Chyba"));
     QCOMPARE(w->vypis_cell(2, 1), QString("Stažen"));
     QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
+    QCOMPARE(statusTip(3), reason);
+    QCOMPARE(statusTip(2), QString());
     QCOMPARE(paths(), (QStringList{"/f/i1.jpg", "/f/i2.jpg", "/f/i3.jpg"}));
     QVERIFY(!QFile::exists(dir->filePath("x3.jpg")));
     QVERIFY(w->adresa1->isEnabled());
@@ -372,35 +384,74 @@ void TestJobE2E::failingImageEndsTheJob()
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"x1.jpg", "x2.jpg"}));
 }
 
-void TestJobE2E::parallelFailureCancelsTheOthers()
+void TestJobE2E::unreachableServersSayWhy()
 {
-    // Three at once: images 2 and 3 are still arriving when image 4, started
-    // after image 1, fails.
+    // Job after job in one window: nothing listens, then a certificate
+    // nobody vouches for; then a good job, whose rows carry no reason.
+    setting("retries", 0);
+    auto closed = std::make_unique<TestServer>();
+    const QString refused = closed->url("/z/i1.jpg");
+    closed.reset();
+    TestServer tls(true);
+    tls.route("/t/i1.jpg", Reply::with(picture(1)));
+    tls.route("/t/i2.jpg", Reply::with(picture(2)));
+    const QList<std::pair<QString, QString>> jobs = {
+        {refused, "Spojení odmítnuto"},
+        {tls.url("/t/i1.jpg"), "Certifikát serveru není důvěryhodný"},
+    };
+    for (const auto& [first, reason] : jobs) {
+        boxes.clear();
+        type(first, QString(first).replace("i1.jpg", "i2.jpg"), "x", 1);
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+        QCOMPARE(texts(), QStringList{kFailed + "\n" + reason});
+        QCOMPARE(w->vypis_cell(1, 1), QString("Nelze stáhnout"));
+        QCOMPARE(statusTip(1), reason);
+    }
+    boxes.clear();
+    serveSeries("/g/i", 1, 2, 1);
+    type(server->url("/g/i1.jpg"), server->url("/g/i2.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QCOMPARE(statusTip(1), QString());
+}
+
+void TestJobE2E::parallelFailureKeepsWhatCameBefore()
+{
+    // Three at once, as one at a time would end: image 2 fails; image 1,
+    // still arriving, is saved; image 3, after it, is cancelled and an older
+    // file of its name stays; nothing after it is asked for.
     serveSeries("/q/i", 1, 9, 1);
-    for (int i : {2, 3})
-        server->route(QString("/q/i%1.jpg").arg(i), Reply::with(QByteArray(300000, 'p'), Reply::Fault::PauseDuring, 1000));
+    for (int i : {1, 3})
+        server->route(QString("/q/i%1.jpg").arg(i), Reply::with(picture(i), Reply::Fault::PauseDuring, 100));
+    served["/q/i1.jpg"] = picture(1);
     Reply missing;
     missing.status = 404;
-    server->route("/q/i4.jpg", missing);
+    server->route("/q/i2.jpg", missing);
     write_file(dir->filePath("x3.jpg"), "older");
     setting("parallel", 3);
     type(server->url("/q/i1.jpg"), server->url("/q/i9.jpg"), "x", 1);
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
-    QCOMPARE(texts(), QStringList{kFailed});
-    QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
-    QCOMPARE(w->vypis_cell(2, 1), QString("Zastaveno"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(2, 1), QString("Nelze stáhnout"), 10000);
     QCOMPARE(w->vypis_cell(3, 1), QString("Zastaveno"));
-    QCOMPARE(w->vypis_cell(4, 1), QString("Nelze stáhnout"));
-    QCOMPARE(w->vypis_cell(5, 0), QString());
-    QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->vypis_cell(1, 1), QString("Stahuje se"));
+    QTest::qWait(50);
+    QVERIFY(boxes.isEmpty());   // not while image 1 is arriving
+    QVERIFY(!w->adresa1->isEnabled());
     server->releaseStalls();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kFailed + "\nServer odpověděl 404 (nenalezeno)"});
+    QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
+    QCOMPARE(read_file(dir->filePath("x1.jpg")), served["/q/i1.jpg"]);
+    QCOMPARE(w->vypis_cell(4, 0), QString());
+    QVERIFY(w->adresa1->isEnabled());
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
     QTest::qWait(50);
     const QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.join(","), QString("x1.jpg,x3.jpg"));
     QCOMPARE(read_file(dir->filePath("x3.jpg")), QByteArray("older"));
-    QCOMPARE(texts(), QStringList{kFailed});
+    QCOMPARE(server->requestCount("/q/i4.jpg"), 0);
+    QCOMPARE(texts().size(), 1);
 }
 
 void TestJobE2E::skipPastAGap()
@@ -413,9 +464,12 @@ void TestJobE2E::skipPastAGap()
     type(server->url("/k/i1.jpg"), server->url("/k/i6.jpg"), "x", 1);
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
-    QCOMPARE(texts(), QStringList{"Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout."});
+    QCOMPARE(texts(), QStringList{"Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout.\n"
+                                  "x3.jpg: Server odpověděl 404 (nenalezeno)"});
     QCOMPARE(boxes[0].caption, QString("Zpráva"));
+    QCOMPARE(w->prubeh_stahovani_info2->text(), QString("Staženo 5 obrázků."));
     QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
+    QCOMPARE(statusTip(3), QString("Server odpověděl 404 (nenalezeno)"));
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
     QCOMPARE(server->requestCount("/k/i3.jpg"), 1);   // a 404 is never tried again
     QVERIFY(w->nahled->hasPicture());

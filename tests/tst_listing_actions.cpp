@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,10 +54,13 @@ private:
     QList<MessageBoxCall> boxes;
     QStringList opened;
     std::map<QString, QByteArray> bodies;   // file name -> body
+    QTemporaryDir config;
 };
 
 void TestListingActions::initTestCase()
 {
+    // The user's own settings are never read or written here.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     curl_global_init(CURL_GLOBAL_DEFAULT);
     message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
     desktop::setOpenHook([this](const QString& path) { opened << path; });
@@ -140,7 +144,7 @@ void TestListingActions::actionsByRowStatus()
     missing.status = 404;
     missing.body = "gone";
     runJob(dir->path(), 6, {{3, empty}, {5, missing}});
-    QCOMPARE(boxes.last().text, QString("Při stahování nastala chyba."));
+    QCOMPARE(boxes.last().text, QString("Při stahování nastala chyba.\nServer odpověděl 404 (nenalezeno)"));
     QCOMPARE(w->vypis_cell(row, 1), status);
 
     const QString path = dir->path() + "/" + QString("x%1.jpg").arg(row);
@@ -252,20 +256,34 @@ void TestListingActions::edgesOfTheListing()
 
 void TestListingActions::copyPutsThePreviewOnTheClipboard()
 {
-    runJob(dir->path(), 2, {});
-    const QImage shown = w->nahled->picture();
-    QVERIFY(!shown.isNull());
+    // The preview shows image 2 reduced; the clipboard gets it whole, and the file.
+    Reply large;
+    large.body = make_jpeg(QSize(640, 480), Qt::darkGreen);
+    runJob(dir->path(), 3, {{2, large}});
+    clickRow(2);
+    QVERIFY(w->nahled->hasPicture());
+    QVERIFY(w->nahled->picture().width() < 640);
     w->Kopirovat1->trigger();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data && data->hasImage());
-    QCOMPARE(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
-             shown.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(data->formats().first(), QString("application/x-qt-image"));   // offered as image/png first
+    const QImage copied = qvariant_cast<QImage>(data->imageData());
+    QCOMPARE(copied.size(), QSize(640, 480));
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), QImage(dir->filePath("x2.jpg")).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(dir->filePath("x2.jpg"))});
+
+    // A metafile goes at its natural size (its frame's bounds are inclusive).
+    write_file(dir->filePath("m.emf"), make_emf());
+    QVERIFY(!w->nahraj_nahled(dir->filePath("m.emf")));
+    w->Kopirovat1->trigger();
+    QCOMPARE(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(), QSize(199, 99));
 
     // An icon is copied as its picture too.
+    const int before = int(boxes.size());
     write_file(dir->filePath("i.ico"), make_picture("ICO", QSize(32, 32)));
     QVERIFY(!w->nahraj_nahled(dir->filePath("i.ico")));
     w->Kopirovat1->trigger();
-    QVERIFY(boxes.size() == 1);
+    QCOMPARE(int(boxes.size()), before);
     QCOMPARE(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()).size(), QSize(32, 32));
 
     // Nothing previewed: the clipboard is left empty.
