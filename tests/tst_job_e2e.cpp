@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
+#include "app/prubeh_widget.h"
 
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
@@ -57,6 +58,10 @@ private slots:
     void unreachableServersSayWhy();
     void parallelFailureKeepsWhatCameBefore();
     void skipPastAGap();
+    void startPreviewsNothing();
+    void parallelProgressIsTheJobs();
+    void keptConnectionsAreNotDropped();
+    void fieldsOfTheLastJobAreRemembered();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
@@ -473,6 +478,116 @@ void TestJobE2E::skipPastAGap()
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
     QCOMPARE(server->requestCount("/k/i3.jpg"), 1);   // a 404 is never tried again
     QVERIFY(w->nahled->hasPicture());
+}
+
+void TestJobE2E::startPreviewsNothing()
+{
+    // A job whose pictures cannot be decoded ends with the preview's error;
+    // the next job's Start must not preview the old row 1 (and wait behind
+    // the same error).
+    for (int i = 1; i <= 3; ++i)
+        server->route(QString("/b/i%1.jpg").arg(i), Reply::with("not a picture at all"));
+    type(server->url("/b/i1.jpg"), server->url("/b/i3.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 10000);
+    QCOMPARE(boxes[0].text, kDone);
+    QVERIFY(boxes[1].text.startsWith("JPEG error"));
+    boxes.clear();
+    QTemporaryDir other;
+    serveSeries("/c/i", 1, 2, 1);
+    type(server->url("/c/i1.jpg"), server->url("/c/i2.jpg"), "y", 1);
+    w->kam_ulozit->setText(other.path());
+    start();
+    QVERIFY(boxes.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+}
+
+void TestJobE2E::parallelProgressIsTheJobs()
+{
+    // Ten images, five at once: 1 to 3 arrive whole, 4 to 8 stop halfway
+    // (9 and 10 wait for a free slot). The bar shows 5.5 of 10 images, not
+    // the bytes against the sizes of the images started.
+    serveSeries("/v/i", 1, 10, 2);
+    qint64 bytes = 0;
+    for (int i = 1; i <= 3; ++i)
+        bytes += served[QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0'))].size();
+    for (int i = 4; i <= 10; ++i)
+        server->route(QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0')),
+                      Reply::with(QByteArray(4000, char('a' + i)), Reply::Fault::PauseDuring, 2000));
+    setting("parallel", 5);
+    type(server->url("/v/i01.jpg"), server->url("/v/i10.jpg"), "x", 2);
+    start();
+    const auto share = [this] { return double(w->prubeh_stahovani->value()) / double(w->prubeh_stahovani->maximum()); };
+    QTRY_COMPARE_WITH_TIMEOUT(share(), 0.55, 10000);
+    QCOMPARE(w->prubeh_stahovani_info->text(),
+             QString("Stáhnuto %1 bajtů, obrázek 3 z 10").arg(cislo_s_mezerami(bytes + 5 * 2000)));
+    QVERIFY(!w->prubeh_stahovani->busy());
+    server->releaseStalls();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QCOMPARE(w->prubeh_stahovani_info->text(), "Staženo " + cislo_s_mezerami(bytes + 7 * 4000) + " bajtů.");
+}
+
+void TestJobE2E::keptConnectionsAreNotDropped()
+{
+    // Five at once over plain http, a job of small images: the connections
+    // opened are the five in use (one more where the server really closed one).
+    const int count = 200;
+    serveSeries("/n/i", 1, count, 3);
+    setting("parallel", 5);
+    type(server->url("/n/i001.jpg"), server->url(QString("/n/i%1.jpg").arg(count)), "x", 3);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 30000);
+    QCOMPARE(int(server->requests().size()), count);
+    QVERIFY2(server->connectionCount() <= 6, qPrintable(QString::number(server->connectionCount())));
+
+    // The next job finds them still open.
+    boxes.clear();
+    const int before = server->connectionCount();
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 30000);
+    QVERIFY2(server->connectionCount() - before <= 1, qPrintable(QString::number(server->connectionCount() - before)));
+}
+
+void TestJobE2E::fieldsOfTheLastJobAreRemembered()
+{
+    serveSeries("/m/i", 1, 2, 1);
+    type(server->url("/m/i1.jpg"), server->url("/m/i2.jpg"), "obr", 3, 7);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    // A Start that fails its checks is no job started: nothing changes.
+    w->nazev_souboru->setText("jiny");
+    w->adresa2->clear();
+    start();
+    w.reset();
+
+    w = std::make_unique<TForm1>();
+    QCOMPARE(w->kam_ulozit->text(), dir->path());
+    QCOMPARE(w->nazev_souboru->text(), QString("obr"));
+    QCOMPARE(w->delka_cisla->text(), QString("3"));
+    QCOMPARE(w->pocitat_obrazky_od->text(), QString("7"));
+    QCOMPARE(w->adresa1->text(), QString());
+    QCOMPARE(w->adresa2->text(), QString());
+
+    // The name base the window shows is the one the next job uses.
+    boxes.clear();
+    w->adresa1->setText(server->url("/m/i1.jpg"));
+    w->adresa2->setText(server->url("/m/i2.jpg"));
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QVERIFY(QFile::exists(dir->filePath("obr008.jpg")));
+
+    // A folder that is gone since falls back to the default.
+    const QString gone = dir->path() + "/gone";
+    QDir().mkpath(gone);
+    w->kam_ulozit->setText(gone);
+    boxes.clear();
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    w.reset();
+    QDir(gone).removeRecursively();
+    w = std::make_unique<TForm1>();
+    QCOMPARE(w->kam_ulozit->text(), TForm1::default_folder());
+    QCOMPARE(w->nazev_souboru->text(), QString("obr"));
 }
 
 void TestJobE2E::transientFailuresAreTriedAgain()

@@ -6,6 +6,7 @@
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 #include "app/preview_load.h"
+#include "app/qt_translations.h"
 #include "app/sipky_widget.h"
 
 #include "fixtures.h"
@@ -55,6 +56,8 @@ private slots:
     void menuBoxes();
     void realBoxKeepsTheInstructionsLines();
     void settingsDialog();
+    void damagedSettingsFileIsWrittenAnewWithoutAlarm();
+    void qtsOwnTextsAreCzech();
     void errorBoxAddsFullStop_data();
     void errorBoxAddsFullStop();
     void previewLoad_data();
@@ -393,6 +396,49 @@ void TestWindow::settingsDialog()
     });
     QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
     QVERIFY(boxes.isEmpty());
+}
+
+void TestWindow::damagedSettingsFileIsWrittenAnewWithoutAlarm()
+{
+    const QString file = config.filePath("Pixlovec/Pixlovec.conf");
+    QDir().mkpath(config.filePath("Pixlovec"));
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 7919 + 13) % 256);
+    write_file(file, noise);
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.nastaveni(), Nastaveni{});   // nothing usable in it
+        d.soucasne->setValue(3);
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+    });
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")).parallel, 3);
+
+    // A file that truly cannot be written is still reported.
+    QFile::setPermissions(file, QFile::ReadOwner);
+    QFile::setPermissions(config.filePath("Pixlovec"), QFile::ReadOwner | QFile::ExeOwner);
+    const bool writable = QFileInfo(file).isWritable();   // root writes anyway
+    withSettingsDialog([&](NastaveniDialog& d) {
+        d.soucasne->setValue(5);
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+    });
+    QFile::setPermissions(config.filePath("Pixlovec"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    if (!writable) {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].text.startsWith("Nastavení nelze uložit do souboru"));
+    }
+    QFile::remove(file);
+}
+
+void TestWindow::qtsOwnTextsAreCzech()
+{
+    // A text field's context menu, as Qt itself builds it.
+    auto english = std::unique_ptr<QMenu>(w->adresa1->createStandardContextMenu());
+    QCOMPARE(english->actions().first()->text().remove('&').section('\t', 0, 0), QString("Undo"));
+    QVERIFY(install_qt_translations(*QCoreApplication::instance()));
+    auto czech = std::unique_ptr<QMenu>(w->adresa1->createStandardContextMenu());
+    QCOMPARE(czech->actions().first()->text().remove('&').section('\t', 0, 0), QString("Zpět"));
 }
 
 void TestWindow::errorBoxAddsFullStop_data()
