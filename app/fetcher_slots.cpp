@@ -83,6 +83,17 @@ void FetcherSlots::spust(int slot, const Pozadavek& p)
     g->FetchToFile();
 }
 
+void FetcherSlots::predem(int slot, const Pozadavek& p)
+{
+    THTTPGet* g = get(slot);
+    g->URL = p.url;
+    g->FileName = p.soubor;
+    g->Referer = p.referer;
+    g->ExtensionFromType = p.pripona_z_typu;
+    g->Retries = p.opakovani;
+    g->FetchNext();
+}
+
 void FetcherSlots::zrus(int slot)
 {
     THTTPGet*& g = get(slot);

@@ -23,6 +23,7 @@ public:
     FetcherSlots(QObject* owner, THTTPGet*& first, FetcherEvents events);
 
     void spust(int slot, const Pozadavek& p) override;
+    void predem(int slot, const Pozadavek& p) override;
     void zrus(int slot) override;
     void uklid(const QString& slozka) override;
     // Every transfer ends silently (the window is closing).

@@ -42,6 +42,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text = new QLineEdit(this);
     referer_text->setMinimumWidth(260);   // room for an address
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
+    predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
         w->setFont(pole);
 
@@ -62,6 +63,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Odesílat Referer:"), referer);
     form->addRow(QString(), referer_text);
     form->addRow(preskocit_existujici);
+    form->addRow(predem);
     form->addRow(tlacitka);
 
     connect(referer, &QComboBox::currentIndexChanged, this,
@@ -74,6 +76,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text->setText(n.referer_text);
     referer_text->setEnabled(referer->currentIndex() == kVlastniText);
     preskocit_existujici->setChecked(n.skip_existing);
+    predem->setChecked(n.prefetch);
 }
 
 Nastaveni NastaveniDialog::nastaveni() const
@@ -85,5 +88,6 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.referer = Nastaveni::Referer(referer->currentIndex());
     n.referer_text = referer_text->text();
     n.skip_existing = preskocit_existujici->isChecked();
+    n.prefetch = predem->isChecked();
     return n;
 }

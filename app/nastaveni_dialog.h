@@ -26,6 +26,7 @@ public:
     QComboBox* referer;
     QLineEdit* referer_text;
     QCheckBox* preskocit_existujici;
+    QCheckBox* predem;
     QPushButton* ok;
     QPushButton* zrusit;
 };

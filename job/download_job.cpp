@@ -277,12 +277,7 @@ std::optional<QString> DownloadJob::spust_pripravene()
             break;
         const Radek r = m_pripravene.front();
         m_pripravene.erase(m_pripravene.begin());
-        Pozadavek p;
-        p.url = adresa_radku(r);
-        p.soubor = cesta_souboru(m_slozka, jmeno_radku(r));
-        p.referer = referer_pro(m_nastaveni, p.url);
-        p.pripona_z_typu = pripona_z_typu();
-        p.opakovani = m_nastaveni.retries;
+        const Pozadavek p = pozadavek(r);
         m_sloty[size_t(slot)] = Bezici{r.radek, 0, 0, false, p.soubor};
         try {
             fetcher.spust(slot, p);
@@ -294,8 +289,34 @@ std::optional<QString> DownloadJob::spust_pripravene()
             stav.stahovani_bezi = false;
             return QString::fromUtf8(e.what());
         }
+        if (m_nastaveni.prefetch && !soubezne())
+            pozadej_predem(slot, r.radek);
     }
     return std::nullopt;
+}
+
+Pozadavek DownloadJob::pozadavek(const Radek& r) const
+{
+    Pozadavek p;
+    p.url = adresa_radku(r);
+    p.soubor = cesta_souboru(m_slozka, jmeno_radku(r));
+    p.referer = referer_pro(m_nastaveni, p.url);
+    p.pripona_z_typu = pripona_z_typu();
+    p.opakovani = m_nastaveni.retries;
+    return p;
+}
+
+void DownloadJob::pozadej_predem(int slot, qint64 radek)
+{
+    // The next row is only filled in when this one completes; its transfer
+    // need not wait for that. One already in the folder is not asked for.
+    if (radek >= stav.pocet)
+        return;
+    const Radek dalsi = radek_c(radek + 1);
+    const Pozadavek p = pozadavek(dalsi);
+    if (m_nastaveni.skip_existing && hotovy_soubor(p.soubor, pripona_z_typu()))
+        return;
+    fetcher.predem(slot, p);
 }
 
 std::optional<QString> DownloadJob::Timer1Timer()
@@ -442,6 +463,7 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const QString& duvod
     // As one at a time would: the images before the failed one are still
     // saved, those after it are not. None goes on behind the box.
     zastav_za(radek);
+    zrus_predem();
     if (!m_konci || radek < m_konci->radek)
         m_konci = Selhani{radek, duvod};
     return dokonceni(slot);
@@ -521,8 +543,16 @@ std::optional<QString> DownloadJob::konec_ulohy()
     return view.nahled_souboru(m_ulozene.at(prvni));
 }
 
+void DownloadJob::zrus_predem()
+{
+    // The next image may have been asked for already, also between two images.
+    if (m_nastaveni.prefetch && !soubezne() && !m_sloty.empty() && !m_sloty[0])
+        fetcher.zrus(0);
+}
+
 void DownloadJob::zastav_vse(const QString& stav_radku)
 {
+    zrus_predem();
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (!m_sloty[i])
             continue;
@@ -540,6 +570,7 @@ void DownloadJob::zastav_vse(const QString& stav_radku)
 
 void DownloadJob::zrus_vse()
 {
+    zrus_predem();
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (m_sloty[i])
             fetcher.zrus(int(i));

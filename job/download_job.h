@@ -65,6 +65,14 @@ public:
     virtual ~JobFetcher() = default;
     // Starts a transfer in a free slot (0 .. parallel-1); may throw when none can start.
     virtual void spust(int slot, const Pozadavek& p) = 0;
+    // Asks for the slot's next image while its current one still arrives;
+    // spust() with the same request later takes that transfer over. It goes,
+    // unreported, with zrus() or the next predem().
+    virtual void predem(int slot, const Pozadavek& p)
+    {
+        (void)slot;
+        (void)p;
+    }
     // Ends the slot's transfer at once: its temporary file goes, and no event follows.
     virtual void zrus(int slot) = 0;
     // Removes temporary files that ended programs left in the folder.
@@ -119,12 +127,16 @@ private:
     // Fills in the next rows; skips those already in the folder when asked.
     void priprav_dalsi();
     std::optional<QString> spust_pripravene();
+    Pozadavek pozadavek(const Radek& r) const;
+    // One at a time: the image after row `radek` is asked for early.
+    void pozadej_predem(int slot, qint64 radek);
     std::optional<QString> dokonceni(int slot);
     std::optional<QString> konec_ulohy();
     // Stop mode: the job ends at a failed image once those before it are in.
     std::optional<QString> konec_s_chybou();
     bool nic_nebezi() const;
     void zastav_vse(const QString& stav_radku);
+    void zrus_predem();
     // Cancels the images after row `radek` and prepares none.
     void zastav_za(qint64 radek);
     void ukaz_prubeh();

@@ -70,6 +70,7 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
     n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
+    n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
     return n;
 }
 
@@ -81,6 +82,7 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
     s.setValue(QStringLiteral("referer_text"), n.referer_text);
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
+    s.setValue(QStringLiteral("prefetch"), n.prefetch);
 }
 
 PosledniVstupy nacti_posledni_vstupy(const QSettings& s)

@@ -16,6 +16,7 @@ struct Nastaveni {
     Referer referer = Referer::Zadny;         // key "referer": "none" | "folder" | "custom"
     QString referer_text;                     // key "referer_text"
     bool skip_existing = false;               // key "skip_existing": true | false
+    bool prefetch = true;                     // key "prefetch": true | false
 
     bool operator==(const Nastaveni&) const = default;
 };

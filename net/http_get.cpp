@@ -7,18 +7,21 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 THTTPGet::THTTPGet(QObject* parent) : QObject(parent) {}
 
 THTTPGet::~THTTPGet()
 {
+    dropAhead();
     if (Worker) {
         Worker->Owner = nullptr;
         Worker->Terminate();
@@ -30,10 +33,8 @@ THTTPGet::~THTTPGet()
     }
 }
 
-void THTTPGet::FetchToFile()
+std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker()
 {
-    if (Worker)
-        return;
     TransferSettings settings;
     settings.AcceptTypes = AcceptTypes;
     settings.Agent = Agent;
@@ -53,26 +54,105 @@ void THTTPGet::FetchToFile()
     settings.RetryBaseMs = RetryBaseMs;
     settings.RetryMaxMs = RetryMaxMs;
     settings.RetryAfterMaxMs = RetryAfterMaxMs;
+    auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
+    worker->Owner = this;
+    return worker;
+}
 
-    TransferEngine* engine = nullptr;
+namespace {
+
+TransferEngine& engine()
+{
     try {
-        engine = &TransferEngine::instance();
+        return TransferEngine::instance();
     } catch (const std::system_error& e) {
         throw std::runtime_error(std::string("Thread creation error: ") + e.what());
     }
-    auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
-    worker->Owner = this;
+}
+
+} // namespace
+
+void THTTPGet::FetchToFile()
+{
+    if (Worker)
+        return;
+    if (Ahead && Ahead->URL() == URL && Ahead->FileName() == FileName) {
+        Worker = std::exchange(Ahead, nullptr);
+        if (Worker->Parked()) {
+            // Its predecessor failed and the engine left it to this call.
+            engine().submit(Worker);
+            return;
+        }
+        if (m_aheadRetry) {
+            // It waits for a further attempt: the row should say so.
+            QMetaObject::invokeMethod(
+                this,
+                [this, worker = Worker, r = *m_aheadRetry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
+                Qt::QueuedConnection);
+            m_aheadRetry.reset();
+        }
+        if (std::exchange(m_aheadEnded, false)) {
+            // Delivered as a completion always is: after this call returns.
+            QMetaObject::invokeMethod(
+                this,
+                [this, worker = Worker] {
+                    if (worker->HasFinalReport())
+                        RelayProgress(worker, worker->FinalTotal(), worker->FinalReaded());
+                    TransferEnded(worker);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    dropAhead();
+    TransferEngine& e = engine();
+    auto worker = makeWorker();
     Worker = worker;
     THTTPGetThread::LiveAdd(1);
-    engine->submit(worker);
+    e.submit(worker);
     if (WaitThread) {
         while (Worker == worker)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
+void THTTPGet::FetchNext()
+{
+    dropAhead();
+    TransferEngine& e = engine();
+    Ahead = makeWorker();
+    THTTPGetThread::LiveAdd(1);
+    e.submitAfter(Ahead, Worker);
+}
+
+void THTTPGet::dropAhead()
+{
+    m_aheadRetry.reset();
+    if (!Ahead)
+        return;
+    auto ahead = std::exchange(Ahead, nullptr);
+    ahead->Owner = nullptr;
+    ahead->Terminate();
+    if (ahead->Drop()) {
+        // Parked: never started, and nobody else will end it.
+        THTTPGetThread::LiveAdd(-1);
+        m_aheadEnded = false;
+        return;
+    }
+    ahead->DiscardTemp();
+    if (std::exchange(m_aheadEnded, false)) {
+        // Complete: the engine has let go of it, and its descriptor with it.
+        const int fd = ahead->TakeTempFd();
+        if (fd >= 0)
+            ::close(fd);
+    } else {
+        TransferEngine::instance().wake();
+    }
+}
+
 void THTTPGet::Cancel()
 {
+    dropAhead();
     if (Worker) {
         Worker->Terminate();
         TransferEngine::instance().wake();
@@ -94,6 +174,10 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
 
 void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs)
 {
+    if (worker == Ahead) {
+        m_aheadRetry = AheadRetry{attempt, of, waitMs};
+        return;
+    }
     if (worker != Worker || worker->Terminated() || !OnRetryWait)
         return;
     OnRetryWait(this, attempt, of, waitMs);
@@ -101,6 +185,11 @@ void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int att
 
 void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
+    if (worker == Ahead) {
+        // Kept, with its body in its temporary file, until it is taken over.
+        m_aheadEnded = true;
+        return;
+    }
     if (worker != Worker)
         return;
     // Cleared first: a handler below may start the next transfer at once.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class THTTPGetThread;
 
@@ -64,7 +65,15 @@ public:
 
     // Ignored while a transfer runs. Throws std::runtime_error
     // ("Thread creation error: ...") when no worker can be started.
+    // When FetchNext asked for this URL and FileName already, that transfer
+    // becomes the running one: its events from then on, its completion even
+    // if it has already arrived.
     void FetchToFile();
+    // Asks for URL into FileName to start as soon as the running transfer is
+    // about to end (a round trip before its last byte), or now when none
+    // runs. Nothing of it is reported, and nothing replaces its target,
+    // until FetchToFile takes it over; another FetchNext or a Cancel drops it.
+    void FetchNext();
     // The running transfer ends at once in OnError (queued), even if its body
     // is complete or it waits for a further attempt.
     void Cancel();
@@ -84,7 +93,18 @@ private:
     void RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint64 total, qint64 readed);
     void RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs);
 
+    std::shared_ptr<THTTPGetThread> makeWorker();
+    void dropAhead();
+
     std::shared_ptr<THTTPGetThread> Worker;
+    std::shared_ptr<THTTPGetThread> Ahead;   // asked for early, not yet taken over
+    bool m_aheadEnded = false;               // and its completion has arrived
+    struct AheadRetry {
+        int attempt = 0;
+        int of = 0;
+        qint64 waitMs = 0;
+    };
+    std::optional<AheadRetry> m_aheadRetry;  // it waits for a further attempt
     bool m_succeeded = false;
     QString m_lastError;
     QString m_contentType;

@@ -198,6 +198,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_length = -1;
     m_retryAfterMs.reset();
     m_gotHeader = m_gotBody = m_checked = m_accepted = m_statusRejected = m_permanent = false;
+    m_status = 0;
     m_discarded = m_written = m_wire = 0;
     m_reported = -1;
     m_errorBuffer[0] = 0;
@@ -316,6 +317,8 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response (after a redirect or a 100): its own headers decide.
         t->m_http2 = line.rfind("HTTP/2", 0) == 0 || line.rfind("HTTP/3", 0) == 0;
+        const auto space = line.find(' ');
+        t->m_status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
         t->m_haveLength = t->m_badLength = t->m_chunked = false;
         t->m_length = -1;
         t->m_retryAfterMs.reset();
@@ -384,6 +387,11 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     if (!t->m_checked) {
         t->m_gotBody = true;
         t->m_accepted = t->CheckResponse();
+        t->m_firstByte = t->m_lastActivity;
+        curl_off_t sent = 0, answered = 0;
+        if (curl_easy_getinfo(t->m_easy, CURLINFO_PRETRANSFER_TIME_T, &sent) == CURLE_OK
+            && curl_easy_getinfo(t->m_easy, CURLINFO_STARTTRANSFER_TIME_T, &answered) == CURLE_OK)
+            t->m_roundTripUs = std::max<int64_t>(0, int64_t(answered - sent));
     }
     if (!t->m_accepted) {
         if (t->m_statusRejected && t->m_discarded + qint64(len) <= kErrorPageLimit) {
@@ -584,13 +592,37 @@ THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
     return Next::Wait;
 }
 
+bool THTTPGetThread::WantsNext(Clock::time_point now) const
+{
+    // Not on a redirect, an error page or a failure to come.
+    if (!m_gotHeader || m_statusRejected || m_status < 200 || m_status > 299)
+        return false;
+    // Streams of one connection: the next request costs nothing to send
+    // and shares the link with this body.
+    if (m_http2)
+        return true;
+    if (!m_accepted || !m_haveLength || m_chunked)
+        return false;
+    const qint64 left = m_length - m_wire;
+    if (left <= 0)
+        return true;
+    const int64_t elapsedUs = duration_cast<microseconds>(now - m_firstByte).count();
+    if (m_wire <= 0 || elapsedUs <= 0)
+        return false;
+    // left / rate < round trip, with rate = m_wire / elapsed.
+    return double(left) * double(elapsedUs) < double(m_roundTripUs) * double(m_wire);
+}
+
 void THTTPGetThread::Complete()
 {
+    m_completed = true;
     if (m_terminated.load())
         m_succeeded.store(false);
     // The last report travels with the completion, so a small image costs one
     // hand-off.
-    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0 && m_wire != m_reported;
+    // Always, even when it repeats the last one: that one may have gone to
+    // nobody (a transfer asked for early is taken over later).
+    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0;
     auto self = shared_from_this();
     const qint64 total = ReportTotal();
     const qint64 readed = m_wire;

@@ -79,6 +79,24 @@ public:
     void FlushProgress(Clock::time_point now);
     // Queues the outcome for the main thread; the engine lets go afterwards.
     void Complete();
+    bool Completed() const { return m_completed; }
+    // The next image, asked for early: the engine starts it once this
+    // transfer is about to end (WantsNext), or when it has ended.
+    void SetNext(std::shared_ptr<THTTPGetThread> next) { m_next = std::move(next); }
+    std::shared_ptr<THTTPGetThread> TakeNext() { return std::move(m_next); }
+    bool HasNext() const { return m_next != nullptr; }
+    // Whether the rest of the body would take less than a round trip at the
+    // rate it arrives (over HTTP/2: the headers are in), so that a request
+    // sent now is answered as this one ends.
+    bool WantsNext(Clock::time_point now) const;
+    // A next image whose predecessor failed is not started by the engine:
+    // it is parked, and starts only if its owner still takes it over (a job
+    // that goes on past failed images). False when the owner dropped it first.
+    bool Park() { int gated = 0; return m_gate.compare_exchange_strong(gated, 1); }
+    bool Parked() const { return m_gate.load() == 1; }
+    // The owner lets go of it: true when it was parked (so the engine never
+    // ends it), false when the engine still will.
+    bool Drop() { return m_gate.exchange(2) == 1; }
 
     // ---- any thread ----
     // Ends the transfer as soon as the engine sees it.
@@ -95,6 +113,11 @@ public:
 
     // ---- main thread, after the completion arrived ----
     const QString& FileName() const { return s.FileName; }
+    const QString& URL() const { return s.URL; }
+    // The progress its completion reports: total (-1 unknown) and bytes.
+    bool HasFinalReport() const { return m_finalReport; }
+    qint64 FinalTotal() const { return ReportTotal(); }
+    qint64 FinalReaded() const { return m_wire; }
     qint64 FileSize() const { return m_written; }
     const QString& ContentType() const { return m_contentType; }
     int ConnectionsOpened() const { return m_connects; }
@@ -156,6 +179,12 @@ private:
     bool m_statusRejected = false;   // a non-2xx answer: its page is read and dropped
     bool m_permanent = false;        // nothing another attempt could change
     bool m_lastTransient = false;
+    bool m_completed = false;
+    std::shared_ptr<THTTPGetThread> m_next;
+    std::atomic<int> m_gate{0};          // 0 as usual, 1 parked, 2 dropped by its owner
+    long m_status = 0;                   // of the current response
+    Clock::time_point m_firstByte;       // of the body
+    int64_t m_roundTripUs = 0;           // request sent to first byte of the answer
     bool m_unreached = false;
     qint64 m_discarded = 0;
     qint64 m_written = 0;            // decoded bytes in the file

@@ -33,7 +33,11 @@ struct TransferEngine::State {
     std::vector<CURL*> pool;   // easy handles at rest, reused
 
     std::mutex mutex;
-    std::vector<std::shared_ptr<THTTPGetThread>> incoming;
+    struct Submitted {
+        std::shared_ptr<THTTPGetThread> transfer;
+        std::shared_ptr<THTTPGetThread> after;   // start once this one is about to end
+    };
+    std::vector<Submitted> incoming;
     std::atomic<bool> pending{false};
 
     // Engine thread only.
@@ -112,9 +116,14 @@ TransferEngine::TransferEngine() : d(std::make_unique<State>())
 
 void TransferEngine::submit(std::shared_ptr<THTTPGetThread> transfer)
 {
+    submitAfter(std::move(transfer), nullptr);
+}
+
+void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::shared_ptr<THTTPGetThread> after)
+{
     {
         std::lock_guard lock(d->mutex);
-        d->incoming.push_back(std::move(transfer));
+        d->incoming.push_back({std::move(transfer), std::move(after)});
     }
     d->pending.store(true, std::memory_order_release);
     curl_multi_wakeup(d->multi);
@@ -136,11 +145,28 @@ void TransferEngine::loop()
         for (auto& t : held)
             start(t);
     };
+    // A transfer is over for the engine: the next image asked for early, if
+    // it still waits, goes now.
+    // After a failure it is parked instead: whether the series goes on is
+    // the owner's to say. Decided before the failure is reported.
+    auto releaseNext = [&start](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
+        auto next = t->TakeNext();
+        if (next && !(failed && !next->Terminated() && next->Park()))
+            start(next);
+    };
+    auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
+        releaseNext(t, !t->Succeeded() || t->Terminated());
+        t->Complete();
+    };
+    auto cancelled = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
+        releaseNext(t, true);
+        t->Cancelled();
+    };
     // Ends a transfer with what its attempt came to.
-    auto follow = [&e, &start](const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next) {
+    auto follow = [&e, &start, &finish](const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next) {
         switch (next) {
         case THTTPGetThread::Next::Done:
-            t->Complete();
+            finish(t);
             break;
         case THTTPGetThread::Next::Again:
             start(t);
@@ -173,7 +199,7 @@ void TransferEngine::loop()
             follow(h, h->FailAlong(why, t->LastTransient()));
     };
 
-    start = [&e, &settle](const std::shared_ptr<THTTPGetThread>& t) {
+    start = [&e, &settle, &finish](const std::shared_ptr<THTTPGetThread>& t) {
         bool pipewait = false;
         State::Origin* origin = nullptr;
         if (t->Secure() && !t->Terminated()) {
@@ -197,14 +223,14 @@ void TransferEngine::loop()
             else
                 t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
             settle(t.get(), false);
-            t->Complete();
+            finish(t);
             return;
         }
         if (const CURLMcode rc = curl_multi_add_handle(e.multi, easy); rc != CURLM_OK) {
             t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
             e.giveBack(easy);
             settle(t.get(), false);
-            t->Complete();
+            finish(t);
             return;
         }
         e.running.emplace(easy, t);
@@ -235,16 +261,21 @@ void TransferEngine::loop()
         follow(t, next);
     };
 
-    std::vector<std::shared_ptr<THTTPGetThread>> fresh;
+    std::vector<State::Submitted> fresh;
     std::vector<CURL*> ended;
+    std::vector<std::shared_ptr<THTTPGetThread>> early;
     for (;;) {
         if (e.pending.exchange(false, std::memory_order_acquire)) {
             {
                 std::lock_guard lock(e.mutex);
                 fresh.swap(e.incoming);
             }
-            for (auto& t : fresh)
-                start(t);
+            for (auto& [t, after] : fresh) {
+                if (after && !after->Completed())
+                    after->SetNext(t);
+                else if (!(after && !after->Succeeded() && !t->Terminated() && t->Park()))
+                    start(t);
+            }
             fresh.clear();
         }
 
@@ -280,7 +311,13 @@ void TransferEngine::loop()
             }
             t->FlushProgress(now);
             pollMs = std::min(pollMs, t->PollMs());
+            if (t->HasNext() && t->WantsNext(now))
+                early.push_back(t->TakeNext());
         }
+        const bool startedEarly = !early.empty();
+        for (auto& next : early)
+            start(next);
+        early.clear();
         for (CURL* easy : ended) {
             const bool stalled = !e.running.at(easy)->Terminated();
             end(easy, CURLE_OK, stalled);
@@ -291,8 +328,9 @@ void TransferEngine::loop()
             // A transfer cancelled while it waits for the probe ends now.
             for (auto it = o.held.begin(); it != o.held.end();) {
                 if ((*it)->Terminated()) {
-                    (*it)->Cancelled();
+                    auto t = std::move(*it);
                     it = o.held.erase(it);
+                    cancelled(t);
                 } else {
                     ++it;
                 }
@@ -304,7 +342,7 @@ void TransferEngine::loop()
                 auto ready = std::move(t);
                 e.waiting.erase(e.waiting.begin() + ptrdiff_t(i));
                 if (ready->Terminated()) {
-                    ready->Cancelled();
+                    cancelled(ready);
                 } else {
                     start(ready);
                 }
@@ -313,7 +351,7 @@ void TransferEngine::loop()
             pollMs = std::min<int>(pollMs, int(duration_cast<milliseconds>(t->WaitUntil() - now).count()) + 1);
             ++i;
         }
-        if (!ended.empty() || e.pending.load(std::memory_order_acquire))
+        if (!ended.empty() || startedEarly || e.pending.load(std::memory_order_acquire))
             continue;
         if (e.running.empty() && e.waiting.empty()) {
             // The next image of a series usually follows within two hundred

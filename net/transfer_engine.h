@@ -16,6 +16,9 @@ public:
     // Runs the transfer; its events reach the main thread queued. Never blocks
     // on the network.
     void submit(std::shared_ptr<THTTPGetThread> transfer);
+    // Runs `transfer` once `after` is about to end or has ended: the next
+    // image of a series, asked for a round trip early.
+    void submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::shared_ptr<THTTPGetThread> after);
     // Makes the thread look at its transfers now (one was cancelled).
     void wake();
 
