@@ -69,6 +69,7 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
     n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
+    n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, 0, 20);
     return n;
 }
 
@@ -80,4 +81,5 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
     s.setValue(QStringLiteral("referer_text"), n.referer_text);
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
+    s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
 }

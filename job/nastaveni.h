@@ -16,6 +16,7 @@ struct Nastaveni {
     Referer referer = Referer::Zadny;         // key "referer": "none" | "folder" | "custom"
     QString referer_text;                     // key "referer_text"
     bool skip_existing = false;               // key "skip_existing": true | false
+    int probe_gap = 3;                        // 0..20, key "probe_gap": missing numbers a series may skip
 
     bool operator==(const Nastaveni&) const = default;
 };
