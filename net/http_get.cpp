@@ -31,9 +31,12 @@ THTTPGet::~THTTPGet()
 
 void THTTPGet::FetchToFile()
 {
+    const bool probe = std::exchange(m_probeNext, false);
     if (Worker)
         return;
     TransferSettings settings;
+    settings.Probe = probe;
+    settings.RangedProbe = RangedProbe;
     settings.AcceptTypes = AcceptTypes;
     settings.Agent = Agent;
     settings.URL = URL;
@@ -104,6 +107,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         return;
     // Cleared first: a handler below may start the next transfer at once.
     Worker.reset();
+    if (worker->Probing())
+        return ProbeEnded(worker);
     bool ok = worker->Succeeded() && !worker->Terminated();
     QString error = worker->ErrorText();
     const std::string temp = worker->TakeTempPath();

@@ -1,5 +1,6 @@
 #include "net/http_get_thread.h"
 
+#include "net/content_type.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
 #include "net/split_url.h"
@@ -261,6 +262,8 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    if (s.Probe && !BeginProbe(easy))
+        return false;
 
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
@@ -315,6 +318,17 @@ bool THTTPGetThread::CheckResponse()
         m_statusRejected = true;
         return false;
     }
+    // A page in place of a picture ("not found", a login wall, a hotlink
+    // notice) fails as a 404 would, whatever its status; it is read and
+    // dropped like an error page and never tried again.
+    char* type = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
+        && is_html_type(QString::fromUtf8(type))) {
+        Fail(QStringLiteral("Server poslal webovou stránku místo obrázku"));
+        m_statusRejected = true;
+        m_permanent = true;
+        return false;
+    }
     // A chunked body ends with its last chunk and an HTTP/2 body with its
     // stream: libcurl fails either when cut short. Otherwise only a length
     // tells a whole body from a truncated one.
@@ -343,6 +357,8 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     t->m_lastActivity = Clock::now();
     if (t->m_terminated.load())
         return 0;
+    if (t->s.Probe)
+        return t->ProbeWrite(len);
     if (!t->m_checked) {
         t->m_gotBody = true;
         t->m_accepted = t->CheckResponse();
@@ -464,6 +480,8 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         DropAttemptFile();
         return Next::Again;
     }
+    if (s.Probe)
+        return EndProbe(result, stalled, status, droppedBeforeAnswer);
 
     if (result == CURLE_OK && !stalled && !m_checked)
         m_accepted = CheckResponse();   // an empty body is judged here

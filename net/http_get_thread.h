@@ -29,6 +29,9 @@ struct TransferSettings {
     bool BinaryData = false;
     bool UseCache = false;
     bool Progress = false;   // whether anyone listens to progress
+    // Asks about URL without fetching it: HEAD, or a GET of its first byte.
+    bool Probe = false;
+    bool RangedProbe = false;   // the GET from the start: the server refuses HEAD
     int ConnectTimeoutMs = 30000;
     int StallTimeoutMs = 60000;
     QString CAFile;
@@ -89,6 +92,10 @@ public:
     qint64 FileSize() const { return m_written; }
     const QString& ContentType() const { return m_contentType; }
     int ConnectionsOpened() const { return m_connects; }
+    bool Probing() const { return s.Probe; }
+    // A probe's final status, after redirects, and whether it had to be a GET.
+    long ProbeStatus() const { return m_probeStatus; }
+    bool ProbeUsedGet() const { return m_probeGet; }
     // The finished body, waiting to be moved over the target; its descriptor
     // still holds the lock and is closed by the caller after the rename.
     std::string TakeTempPath();
@@ -106,6 +113,11 @@ public:
     static bool WaitAllEnded(std::chrono::milliseconds limit);
 
 private:
+    // The probe's own parts (http_probe.cpp).
+    bool BeginProbe(CURL* easy);
+    size_t ProbeWrite(size_t len);
+    Next EndProbe(CURLcode result, bool stalled, long status, bool dropped);
+
     bool CheckResponse();
     bool OpenTemp();
     void DropAttemptFile();
@@ -153,6 +165,10 @@ private:
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;
+    // Of a probe.
+    bool m_probeGet = false;
+    bool m_probeCut = false;   // the body was cut after its first bytes, on purpose
+    long m_probeStatus = 0;
 
     mutable std::mutex m_mutex;   // guards m_tempPath, m_error, m_fd hand-over
     int m_fd = -1;
