@@ -18,19 +18,6 @@ const QString kNejasnaMista = QStringLiteral("Adresy se liší na více místech
 const QStringList kPriponyTypu = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".gif"),
                                   QStringLiteral(".webp"), QStringLiteral(".bmp")};
 
-QString referer_pro(const Nastaveni& n, const QString& url)
-{
-    switch (n.referer) {
-    case Nastaveni::Referer::Slozka:
-        return url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
-    case Nastaveni::Referer::Vlastni:
-        return n.referer_text;
-    case Nastaveni::Referer::Zadny:
-        break;
-    }
-    return {};
-}
-
 struct Hotovy {
     QString cesta;
     qint64 velikost = 0;

@@ -59,6 +59,19 @@ bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
 
 } // namespace
 
+QString referer_pro(const Nastaveni& n, const QString& url)
+{
+    switch (n.referer) {
+    case Nastaveni::Referer::Slozka:
+        return url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
+    case Nastaveni::Referer::Vlastni:
+        return n.referer_text;
+    case Nastaveni::Referer::Zadny:
+        break;
+    }
+    return {};
+}
+
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
     const Nastaveni v;

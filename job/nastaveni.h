@@ -21,6 +21,9 @@ struct Nastaveni {
     bool operator==(const Nastaveni&) const = default;
 };
 
+// The Referer sent with the image at url; empty: none.
+QString referer_pro(const Nastaveni& n, const QString& url);
+
 // A value that cannot be read or is out of range falls back to its default,
 // key by key: a hand-edited file never costs the other settings.
 Nastaveni nacti_nastaveni(const QSettings& s);
