@@ -1,8 +1,8 @@
 #include "net/http_get_thread.h"
 
-#include "net/content_type.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
+#include "net/content_type.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
 
@@ -262,12 +262,14 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    if (s.Probe && !BeginProbe(easy))
-        return false;
 
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
+    if (s.Probe && !BeginProbe(easy)) {
+        m_easy = nullptr;
+        return false;
+    }
     return true;
 }
 
