@@ -10,6 +10,7 @@
 #include "test_server.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,13 @@ void TestFindLast::menuItem()
     QCOMPARE(w->NajitPosledni1->text(), QString("Najít poslední obrázek"));
     QCOMPARE(w->NajitPosledni1->shortcut(), QKeySequence("Ctrl+L"));
     QVERIFY(w->NajitPosledni1->isEnabled());
+    // The shortcut from a field: an empty first address has no number.
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->adresa1->setFocus();
+    QTest::keyClick(w->adresa1, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(texts(), QStringList{"Nebylo nalezeno pořadové číslo u obrázků."});
+    boxes.clear();
 
     server->route("/j/i1.jpg", Reply::with(QByteArray(300000, 'j'), Reply::Fault::PauseDuring, 1000));
     serveSeries("/j/i", 2, 2, 0);
