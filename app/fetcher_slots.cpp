@@ -5,9 +5,7 @@
 
 #include <stdexcept>
 
-namespace {
-
-void copy_settings(const THTTPGet& from, THTTPGet& to)
+void copy_fetcher_settings(const THTTPGet& from, THTTPGet& to)
 {
     to.AcceptTypes = from.AcceptTypes;
     to.Agent = from.Agent;
@@ -24,6 +22,8 @@ void copy_settings(const THTTPGet& from, THTTPGet& to)
     to.RetryMaxMs = from.RetryMaxMs;
     to.RetryAfterMaxMs = from.RetryAfterMaxMs;
 }
+
+namespace {
 
 void silence(THTTPGet* g)
 {
@@ -53,7 +53,7 @@ THTTPGet*& FetcherSlots::get(int slot)
 THTTPGet* FetcherSlots::create(int slot, const THTTPGet* settingsFrom)
 {
     auto* g = new THTTPGet(m_owner);
-    copy_settings(*settingsFrom, *g);
+    copy_fetcher_settings(*settingsFrom, *g);
     bind(slot, g);
     return g;
 }
@@ -74,7 +74,7 @@ void FetcherSlots::spust(int slot, const Pozadavek& p)
 {
     THTTPGet* g = get(slot);
     if (slot > 0)
-        copy_settings(*m_first, *g);   // what the window set on HTTPGet1 holds for all
+        copy_fetcher_settings(*m_first, *g);   // what the window set on HTTPGet1 holds for all
     g->URL = p.url;
     g->FileName = p.soubor;
     g->Referer = p.referer;

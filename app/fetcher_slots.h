@@ -10,6 +10,10 @@
 class QObject;
 class THTTPGet;
 
+// What the window set on HTTPGet1 (agent, timeouts, certificates, retry
+// timing) for another fetcher; not its address, target or events.
+void copy_fetcher_settings(const THTTPGet& from, THTTPGet& to);
+
 struct FetcherEvents {
     std::function<bool(int slot, qint64 total, qint64 readed)> progress;
     std::function<void(int slot, const QString& file, qint64 size)> done;

@@ -41,6 +41,9 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
         {QStringLiteral("neodesílat"), QStringLiteral("složku adresy obrázku"), QStringLiteral("vlastní text:")});
     referer_text = new QLineEdit(this);
     referer_text->setMinimumWidth(260);   // room for an address
+    mezera = new QSpinBox(this);
+    mezera->setRange(0, 20);
+    mezera->setFont(pole);
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
     predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
@@ -62,6 +65,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Počet opakování:"), opakovani);
     form->addRow(QStringLiteral("Odesílat Referer:"), referer);
     form->addRow(QString(), referer_text);
+    form->addRow(QStringLiteral("Hledání konce přeskočí chybějících čísel:"), mezera);
     form->addRow(preskocit_existujici);
     form->addRow(predem);
     form->addRow(tlacitka);
@@ -77,6 +81,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text->setEnabled(referer->currentIndex() == kVlastniText);
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
+    mezera->setValue(n.probe_gap);
 }
 
 Nastaveni NastaveniDialog::nastaveni() const
@@ -89,5 +94,6 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.referer_text = referer_text->text();
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
+    n.probe_gap = mezera->value();
     return n;
 }

@@ -25,6 +25,7 @@ public:
     QSpinBox* opakovani;
     QComboBox* referer;
     QLineEdit* referer_text;
+    QSpinBox* mezera;
     QCheckBox* preskocit_existujici;
     QCheckBox* predem;
     QPushButton* ok;

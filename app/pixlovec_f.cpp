@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/fetcher_slots.h"
+#include "app/hledani_posledniho.h"
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
@@ -256,6 +257,8 @@ void TForm1::vybrat_misto_tlacitkoClick()
 
 void TForm1::stahnout_obrazkyClick()
 {
+    if (m_hledani && m_hledani->bezi())
+        return zastav_hledani();
     show_error(m_job->stahnout_obrazkyClick());
 }
 
@@ -317,6 +320,7 @@ void TForm1::zamknout_vstupy(bool locked)
                                                       pocitat_obrazky_od, nazev_souboru, nahled,
                                                       vybrat_misto_tlacitko, vypis})
         w->setEnabled(!locked);
+    NajitPosledni1->setEnabled(!locked);
     stahnout_obrazky->setText(locked ? QStringLiteral("Zastavit stahování") : QStringLiteral("Stáhnout obrázky"));
 }
 
@@ -408,6 +412,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     m_job->zrus_vse();
     m_fetcher->zrus_vse();
+    m_hledani.reset();
     QMainWindow::closeEvent(event);
 }
 

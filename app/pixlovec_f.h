@@ -23,6 +23,7 @@ class SipkyWidget;
 class THTTPGet;
 class VypisModel;
 class FetcherSlots;
+class HledaniPosledniho;
 
 class TForm1 : public QMainWindow, private JobView {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     QMenu* PopupMenu1;
     QAction* Otevrit1;
     QAction* Kopirovat1;
+    QAction* NajitPosledni1;
     QAction* Nastaveni1;
     QAction* Ukoncit1;
     QAction* Navod1;
@@ -85,6 +87,7 @@ public:
     void vybrat_misto_tlacitkoClick();
     void stahnout_obrazkyClick();
     void Timer1Timer();
+    void NajitPosledni1Click();
     void Nastaveni1Click();
     void Ukoncit1Click();
     void Navod1Click();
@@ -122,6 +125,9 @@ private:
     void obnov_zobrazeni();
     void naplanuj_obnovu();
     bool downloaded_row(int radek) const;
+    // The search for the series' end (pixlovec_f_hledani.cpp).
+    void zastav_hledani();
+    void konec_hledani(const QString& info2);
 
     // JobView
     VstupyOkna vstupy() const override;
@@ -145,6 +151,7 @@ private:
 
     std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
+    std::unique_ptr<HledaniPosledniho> m_hledani;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.
     struct Zobrazeni {

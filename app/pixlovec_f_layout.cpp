@@ -153,6 +153,8 @@ void TForm1::createMenus()
 {
     QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
     program->setObjectName(QStringLiteral("Program1"));
+    NajitPosledni1 = program->addAction(QStringLiteral("Najít poslední obrázek"));
+    NajitPosledni1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     Nastaveni1 = program->addAction(QStringLiteral("Nastavení…"));
     program->addSeparator();
     Ukoncit1 = program->addAction(QStringLiteral("Ukončit"));
@@ -166,6 +168,7 @@ void TForm1::createMenus()
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Kopirovat1 = PopupMenu1->addAction(QStringLiteral("Kopírovat"));
 
+    connect(NajitPosledni1, &QAction::triggered, this, [this] { run([this] { NajitPosledni1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
     bindListingEdges();
 }

@@ -12,23 +12,11 @@ namespace {
 const QString kStahujeSe = QStringLiteral("Stahuje se");
 const QString kZastaveno = QStringLiteral("Zastaveno");
 const QString kNelze = QStringLiteral("Nelze stáhnout");
+const QString kNejasnaMista = QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.");
 
 // Extensions a reply's Content-Type may give a name that has none.
 const QStringList kPriponyTypu = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".gif"),
                                   QStringLiteral(".webp"), QStringLiteral(".bmp")};
-
-QString referer_pro(const Nastaveni& n, const QString& url)
-{
-    switch (n.referer) {
-    case Nastaveni::Referer::Slozka:
-        return url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
-    case Nastaveni::Referer::Vlastni:
-        return n.referer_text;
-    case Nastaveni::Referer::Zadny:
-        break;
-    }
-    return {};
-}
 
 struct Hotovy {
     QString cesta;
@@ -121,6 +109,12 @@ std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v)
     }
     if (v.kam_ulozit.isEmpty())
         return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
+    // A number typed in several places (…/001/img001.jpg): each of them changes,
+    // or the series is not clear; never only the last one.
+    if (auto s = serie_kdekoli(v.adresa1, v.adresa2); s && !s->dalsi.empty())
+        m_kdekoli = s;
+    else if (lisi_se_na_vice_mistech(v.adresa1, v.adresa2))
+        return kNejasnaMista;
     return std::nullopt;
 }
 

@@ -60,6 +60,19 @@ bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
 
 } // namespace
 
+QString referer_pro(const Nastaveni& n, const QString& url)
+{
+    switch (n.referer) {
+    case Nastaveni::Referer::Slozka:
+        return url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
+    case Nastaveni::Referer::Vlastni:
+        return n.referer_text;
+    case Nastaveni::Referer::Zadny:
+        break;
+    }
+    return {};
+}
+
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
     const Nastaveni v;
@@ -71,6 +84,7 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
+    n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, 0, 20);
     return n;
 }
 
@@ -83,6 +97,7 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("referer_text"), n.referer_text);
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
     s.setValue(QStringLiteral("prefetch"), n.prefetch);
+    s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
 }
 
 PosledniVstupy nacti_posledni_vstupy(const QSettings& s)

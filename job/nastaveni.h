@@ -17,9 +17,13 @@ struct Nastaveni {
     QString referer_text;                     // key "referer_text"
     bool skip_existing = false;               // key "skip_existing": true | false
     bool prefetch = true;                     // key "prefetch": true | false
+    int probe_gap = 3;                        // 0..20, key "probe_gap": missing numbers a series may skip
 
     bool operator==(const Nastaveni&) const = default;
 };
+
+// The Referer sent with the image at url; empty: none.
+QString referer_pro(const Nastaveni& n, const QString& url);
 
 // A value that cannot be read or is out of range falls back to its default,
 // key by key: a hand-edited file never costs the other settings.

@@ -9,17 +9,6 @@ bool jeCislice(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-bool jenCislice(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s) {
-        if (!jeCislice(c))
-            return false;
-    }
-    return true;
-}
-
 // The length of "scheme://" at the start, 0 when the address does not start with one.
 qsizetype delkaSchematu(const QString& a)
 {
@@ -185,54 +174,150 @@ qsizetype konec_hostitele(const QString& adresa)
     return adresa.size();
 }
 
+namespace {
+
+// A run of decimal digits, or of anything else.
+struct Beh {
+    qsizetype od = 0;
+    qsizetype delka = 0;
+    bool cislice = false;
+};
+
+std::vector<Beh> behy(const QString& a)
+{
+    std::vector<Beh> out;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const bool c = jeCislice(a[i]);
+        if (out.empty() || out.back().cislice != c)
+            out.push_back({i, 0, c});
+        ++out.back().delka;
+    }
+    return out;
+}
+
+struct Rozdil {
+    Beh v1, v2;   // the same run in the first and in the last address
+};
+
+// The runs of digits in which the addresses differ, when all else is the
+// same text; nullopt when they differ in anything but digits.
+std::optional<std::vector<Rozdil>> lisici_se_cisla(const QString& a1, const QString& a2)
+{
+    const auto b1 = behy(a1), b2 = behy(a2);
+    if (b1.size() != b2.size())
+        return std::nullopt;
+    std::vector<Rozdil> out;
+    for (size_t i = 0; i < b1.size(); ++i) {
+        const QStringView t1 = QStringView(a1).mid(b1[i].od, b1[i].delka);
+        const QStringView t2 = QStringView(a2).mid(b2[i].od, b2[i].delka);
+        if (b1[i].cislice != b2[i].cislice)
+            return std::nullopt;
+        if (t1 == t2)
+            continue;
+        if (!b1[i].cislice)
+            return std::nullopt;
+        out.push_back({b1[i], b2[i]});
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString& adresa2)
 {
-    if (adresa1 == adresa2)
-        return std::nullopt;   // they differ in no number
-    const qsizetype n1 = adresa1.size();
-    const qsizetype n2 = adresa2.size();
-    const qsizetype kratsi = std::min(n1, n2);
-    qsizetype zacatek = 0;
-    while (zacatek < kratsi && adresa1[zacatek] == adresa2[zacatek])
-        ++zacatek;
-    qsizetype konec = 0;   // characters the two share at the end, never overlapping the shared start
-    while (konec < kratsi - zacatek && adresa1[n1 - 1 - konec] == adresa2[n2 - 1 - konec])
-        ++konec;
-    // The difference may be the inner digits of a longer number: 120 and 130.
-    while (zacatek > 0 && jeCislice(adresa1[zacatek - 1]))
-        --zacatek;
-    while (konec > 0 && jeCislice(adresa1[n1 - konec]))
-        --konec;
-
-    const QString cislo1 = adresa1.mid(zacatek, n1 - konec - zacatek);
-    const QString cislo2 = adresa2.mid(zacatek, n2 - konec - zacatek);
-    if (!jenCislice(cislo1) || !jenCislice(cislo2))
+    const auto rozdily = lisici_se_cisla(adresa1, adresa2);
+    if (!rozdily || rozdily->empty())
         return std::nullopt;
     const qsizetype host = konec_hostitele(adresa1);
-    if (zacatek <= host)
-        return std::nullopt;
-    const auto prvni = cislo_z_textu(cislo1);
-    const auto posledni = cislo_z_textu(cislo2);
-    if (!prvni || !posledni)
-        return std::nullopt;
+    std::optional<qint32> prvni, posledni;
+    for (const Rozdil& r : *rozdily) {
+        if (r.v1.od <= host)
+            return std::nullopt;
+        const auto p1 = cislo_z_textu(adresa1.mid(r.v1.od, r.v1.delka));
+        const auto p2 = cislo_z_textu(adresa2.mid(r.v2.od, r.v2.delka));
+        if (!p1 || !p2)
+            return std::nullopt;
+        // Every place goes from the same number to the same number.
+        if (prvni && (*prvni != *p1 || *posledni != *p2))
+            return std::nullopt;
+        prvni = p1;
+        posledni = p2;
+    }
 
+    const Rozdil& r0 = rozdily->front();
     SerieKdekoli s;
-    s.pred = adresa1.left(zacatek);
-    s.za = adresa1.mid(n1 - konec);
+    s.pred = adresa1.left(r0.v1.od);
     s.prvni = *prvni;
     s.posledni = *posledni;
-    s.delka_prvniho = int(cislo1.size());
-    s.delka_posledniho = int(cislo2.size());
+    s.delka_prvniho = int(r0.v1.delka);
+    s.delka_posledniho = int(r0.v2.delka);
+    qsizetype konec = r0.v1.od + r0.v1.delka;
+    for (size_t i = 1; i < rozdily->size(); ++i) {
+        const Rozdil& r = (*rozdily)[i];
+        s.dalsi.push_back({adresa1.mid(konec, r.v1.od - konec), int(r.v1.delka), int(r.v2.delka)});
+        konec = r.v1.od + r.v1.delka;
+    }
+    s.za = adresa1.mid(konec);
     s.pripona = priponaCesty(adresa1, host);
+    return s;
+}
+
+bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2)
+{
+    const auto rozdily = lisici_se_cisla(adresa1, adresa2);
+    return rozdily && rozdily->size() > 1 && !serie_kdekoli(adresa1, adresa2);
+}
+
+std::optional<SerieKdekoli> serie_prvni_adresy(const QString& adresa1)
+{
+    const qsizetype host = konec_hostitele(adresa1);
+    const auto b = behy(adresa1);
+    const QString pripona = priponaCesty(adresa1, host);
+    // The path's extension: the dot after the last "/" and before any query.
+    qsizetype tecka = -1;
+    if (!pripona.isEmpty()) {
+        const qsizetype dotaz = [&] {
+            for (qsizetype i = host; i < adresa1.size(); ++i)
+                if (adresa1[i] == QLatin1Char('?') || adresa1[i] == QLatin1Char('#'))
+                    return i;
+            return adresa1.size();
+        }();
+        tecka = adresa1.lastIndexOf(QLatin1Char('.'), dotaz - 1);
+    }
+    const Beh* vybrany = nullptr;
+    for (const Beh& r : b) {
+        if (!r.cislice || r.od <= host)
+            continue;
+        if (tecka >= 0 && r.od + r.delka == tecka) {
+            vybrany = &r;
+            break;
+        }
+        vybrany = &r;   // the last one so far
+    }
+    if (!vybrany)
+        return std::nullopt;
+    const auto cislo = cislo_z_textu(adresa1.mid(vybrany->od, vybrany->delka));
+    if (!cislo)
+        return std::nullopt;
+    SerieKdekoli s;
+    s.pred = adresa1.left(vybrany->od);
+    s.za = adresa1.mid(vybrany->od + vybrany->delka);
+    s.prvni = s.posledni = *cislo;
+    s.delka_prvniho = s.delka_posledniho = int(vybrany->delka);
+    s.pripona = pripona;
     return s;
 }
 
 QString adresa_kdekoli(const SerieKdekoli& s, qint64 k)
 {
-    QString a = s.pred;
-    if (s.delka_prvniho == s.delka_posledniho)
-        a += nuly_pred_cislem(k, s.delka_prvniho);
-    return a + QString::number(k) + s.za;
+    auto cislo = [k](int delka_prvniho, int delka_posledniho) {
+        const QString zeros = delka_prvniho == delka_posledniho ? nuly_pred_cislem(k, delka_prvniho) : QString();
+        return zeros + QString::number(k);
+    };
+    QString a = s.pred + cislo(s.delka_prvniho, s.delka_posledniho);
+    for (const SerieKdekoli::Misto& m : s.dalsi)
+        a += m.pred + cislo(m.delka_prvniho, m.delka_posledniho);
+    return a + s.za;
 }
 
 QString ocistena_adresa(const QString& typed)

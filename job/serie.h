@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // The digits just before the address's last dot: "012" for .../obr012.jpg,
 // empty for .../obr.jpg, "0" when there is no usable dot or only digits before it.
@@ -57,20 +58,37 @@ QString cislo_s_mezerami(qint64 n);
 qint64 procenta_orezana(qint64 readed, qint64 total);
 qint64 procenta_zaokrouhlena(qint64 readed, qint64 total);
 
-// A series whose serial number is the only run of decimal digits in which the
-// two addresses differ, anywhere after the host: a folder per image, a query
-// parameter, a number followed by text.
+// A series whose serial number is the run of decimal digits in which the two
+// addresses differ, anywhere after the host: a folder per image, a query
+// parameter, a number followed by text. Where they differ in several runs
+// that each go from the same first to the same last number (…/001/img001.jpg
+// to …/003/img003.jpg), every one of them is the serial number.
 struct SerieKdekoli {
     QString pred;    // first address up to the serial number
-    QString za;      // first address after it
+    QString za;      // first address after it (after its last place, when there are several)
     qint64 prvni = 0, posledni = 0;
     int delka_prvniho = 0, delka_posledniho = 0;   // digit counts, leading zeros included
     QString pripona; // extension of the path's last segment, query and fragment cut off, dot included; empty when none
+    // The further places of the number, each with its own padding.
+    struct Misto {
+        QString pred;   // the text between the place before it and this one
+        int delka_prvniho = 0, delka_posledniho = 0;
+    };
+    std::vector<Misto> dalsi;
 };
 
-// nullopt when the addresses differ in anything else, in the host, in more
-// than one run, or when a number does not fit 32 bits.
+// nullopt when the addresses differ in anything else, in the host, in runs
+// that do not carry the same numbers, or when a number does not fit 32 bits.
 std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString& adresa2);
+
+// The addresses differ in several runs of digits, and these do not make one
+// series: it is not clear which number is meant to change.
+bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2);
+
+// The series the first address alone names: its number just before the
+// path's extension or, when there is none, its last number after the host.
+// The last number is unknown (taken as the first); nullopt when it has none.
+std::optional<SerieKdekoli> serie_prvni_adresy(const QString& adresa1);
 
 // Address of serial number k; equal digit counts keep the zeros, as adresa_obrazku.
 QString adresa_kdekoli(const SerieKdekoli& s, qint64 k);

@@ -15,3 +15,9 @@ QString extension_for_content_type(const QString& contentType)
             return QString::fromLatin1(k.extension);
     return {};
 }
+
+bool is_html_type(const QString& contentType)
+{
+    return contentType.section(QLatin1Char(';'), 0, 0).trimmed().compare(QLatin1String("text/html"), Qt::CaseInsensitive)
+        == 0;
+}

@@ -6,3 +6,6 @@
 // "image/jpeg; charset=x" → ".jpg"; empty for anything that is not a picture
 // type we know.
 QString extension_for_content_type(const QString& contentType);
+
+// "text/html", with any parameters, in any case: a web page, not a picture.
+bool is_html_type(const QString& contentType);

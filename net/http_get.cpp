@@ -33,9 +33,12 @@ THTTPGet::~THTTPGet()
     }
 }
 
-std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker()
+std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker(bool probe, bool early)
 {
     TransferSettings settings;
+    settings.Early = early;
+    settings.Probe = probe;
+    settings.RangedProbe = RangedProbe;
     settings.AcceptTypes = AcceptTypes;
     settings.Agent = Agent;
     settings.URL = URL;
@@ -74,11 +77,12 @@ TransferEngine& engine()
 
 void THTTPGet::FetchToFile()
 {
+    const bool probe = std::exchange(m_probeNext, false);
     if (Worker)
         return;
-    if (Ahead && Ahead->URL() == URL && Ahead->FileName() == FileName) {
+    if (!probe && Ahead && Ahead->URL() == URL && Ahead->FileName() == FileName) {
         Worker = std::exchange(Ahead, nullptr);
-        if (Worker->Parked()) {
+        if (Worker->Adopt()) {
             // Its predecessor failed and the engine left it to this call.
             engine().submit(Worker);
             return;
@@ -106,7 +110,7 @@ void THTTPGet::FetchToFile()
     }
     dropAhead();
     TransferEngine& e = engine();
-    auto worker = makeWorker();
+    auto worker = makeWorker(probe, false);
     Worker = worker;
     THTTPGetThread::LiveAdd(1);
     e.submit(worker);
@@ -120,7 +124,7 @@ void THTTPGet::FetchNext()
 {
     dropAhead();
     TransferEngine& e = engine();
-    Ahead = makeWorker();
+    Ahead = makeWorker(false, true);
     THTTPGetThread::LiveAdd(1);
     e.submitAfter(Ahead, Worker);
 }
@@ -194,6 +198,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         return;
     // Cleared first: a handler below may start the next transfer at once.
     Worker.reset();
+    if (worker->Probing())
+        return ProbeEnded(worker);
     bool ok = worker->Succeeded() && !worker->Terminated();
     QString error = worker->ErrorText();
     const std::string temp = worker->TakeTempPath();

@@ -21,6 +21,8 @@ using TOnDoneStringEvent = std::function<void(QObject* Sender, const QString& Re
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 // Before waiting waitMs for further attempt `attempt` of `of`.
 using TOnRetryEvent = std::function<void(QObject* Sender, int attempt, int of, qint64 waitMs)>;
+// A probe's answer: the final status after redirects, and its Content-Type.
+using TOnProbeEvent = std::function<void(QObject* Sender, long Status, const QString& ContentType)>;
 
 class THTTPGet : public QObject {
     Q_OBJECT
@@ -62,6 +64,7 @@ public:
     TOnDoneStringEvent OnDoneString;   // never raised: every transfer writes a file
     TNotifyEvent OnError;
     TOnRetryEvent OnRetryWait;
+    TOnProbeEvent OnProbe;
 
     // Ignored while a transfer runs. Throws std::runtime_error
     // ("Thread creation error: ...") when no worker can be started.
@@ -77,6 +80,15 @@ public:
     // The running transfer ends at once in OnError (queued), even if its body
     // is complete or it waits for a further attempt.
     void Cancel();
+    // Asks about URL without fetching it, with the settings above (Referer,
+    // Retries, the timeouts); FileName is not used and no file is made. The
+    // answer comes in OnProbe, a failure (no answer) in OnError. A HEAD
+    // request; where the server refuses it (405, 501, a dropped connection),
+    // a GET of the first byte. Ignored while a transfer runs.
+    void Probe();
+    // The probe from the start as that GET: set it after ProbeUsedGet().
+    bool RangedProbe = false;
+    bool ProbeUsedGet() const { return m_probeUsedGet; }
 
     bool Busy() const { return Worker != nullptr; }
     bool Succeeded() const { return m_succeeded; }
@@ -92,8 +104,9 @@ private:
     void TransferEnded(const std::shared_ptr<THTTPGetThread>& worker);
     void RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint64 total, qint64 readed);
     void RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs);
+    void ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker);
 
-    std::shared_ptr<THTTPGetThread> makeWorker();
+    std::shared_ptr<THTTPGetThread> makeWorker(bool probe, bool early);
     void dropAhead();
 
     std::shared_ptr<THTTPGetThread> Worker;
@@ -109,4 +122,6 @@ private:
     QString m_lastError;
     QString m_contentType;
     int m_connectionsOpened = 0;
+    bool m_probeNext = false;   // FetchToFile starts a probe
+    bool m_probeUsedGet = false;
 };

@@ -3,6 +3,7 @@
 #include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
+#include "net/content_type.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
 
@@ -304,6 +305,10 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
+    if (s.Probe && !BeginProbe(easy)) {
+        m_easy = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -356,6 +361,17 @@ bool THTTPGetThread::CheckResponse()
         m_statusRejected = true;
         return false;
     }
+    // A page in place of a picture ("not found", a login wall, a hotlink
+    // notice) fails as a 404 would, whatever its status; it is read and
+    // dropped like an error page and never tried again.
+    char* type = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
+        && is_html_type(QString::fromUtf8(type))) {
+        Fail(QStringLiteral("Server poslal webovou stránku místo obrázku"));
+        m_statusRejected = true;
+        m_permanent = true;
+        return false;
+    }
     // A chunked body ends with its last chunk and an HTTP/2 body with its
     // stream: libcurl fails either when cut short. Otherwise only a length
     // tells a whole body from a truncated one.
@@ -384,6 +400,8 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     t->m_lastActivity = Clock::now();
     if (t->m_terminated.load())
         return 0;
+    if (t->s.Probe)
+        return t->ProbeWrite(len);
     if (!t->m_checked) {
         t->m_gotBody = true;
         t->m_accepted = t->CheckResponse();
@@ -523,6 +541,8 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         DropAttemptFile();
         return Next::Again;
     }
+    if (s.Probe)
+        return EndProbe(result, stalled, status, droppedBeforeAnswer);
 
     if (result == CURLE_OK && !stalled && !m_checked)
         m_accepted = CheckResponse();   // an empty body is judged here
@@ -598,9 +618,12 @@ bool THTTPGetThread::WantsNext(Clock::time_point now) const
     if (!m_gotHeader || m_statusRejected || m_status < 200 || m_status > 299)
         return false;
     // Streams of one connection: the next request costs nothing to send
-    // and shares the link with this body.
-    if (m_http2)
-        return true;
+    // and shares the link with this body. (Not for a page, which fails.)
+    if (m_http2) {
+        char* type = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
+        return !type || !QByteArray(type).trimmed().toLower().startsWith("text/html");
+    }
     if (!m_accepted || !m_haveLength || m_chunked)
         return false;
     const qint64 left = m_length - m_wire;
@@ -620,9 +643,9 @@ void THTTPGetThread::Complete()
         m_succeeded.store(false);
     // The last report travels with the completion, so a small image costs one
     // hand-off.
-    // Always, even when it repeats the last one: that one may have gone to
-    // nobody (a transfer asked for early is taken over later).
-    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0;
+    // A transfer asked for early repeats its last report: that one may have
+    // gone to nobody, as it was taken over later.
+    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0 && (m_wire != m_reported || s.Early);
     auto self = shared_from_this();
     const qint64 total = ReportTotal();
     const qint64 readed = m_wire;

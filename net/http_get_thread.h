@@ -29,6 +29,10 @@ struct TransferSettings {
     bool BinaryData = false;
     bool UseCache = false;
     bool Progress = false;   // whether anyone listens to progress
+    bool Early = false;      // asked for before its turn (FetchNext)
+    // Asks about URL without fetching it: HEAD, or a GET of its first byte.
+    bool Probe = false;
+    bool RangedProbe = false;   // the GET from the start: the server refuses HEAD
     int ConnectTimeoutMs = 30000;
     int StallTimeoutMs = 60000;
     QString CAFile;
@@ -93,7 +97,9 @@ public:
     // it is parked, and starts only if its owner still takes it over (a job
     // that goes on past failed images). False when the owner dropped it first.
     bool Park() { int gated = 0; return m_gate.compare_exchange_strong(gated, 1); }
-    bool Parked() const { return m_gate.load() == 1; }
+    // The owner takes it over: true when it was parked, so that the owner
+    // must submit it; from then on the engine never parks it.
+    bool Adopt() { return m_gate.exchange(3) == 1; }
     // The owner lets go of it: true when it was parked (so the engine never
     // ends it), false when the engine still will.
     bool Drop() { return m_gate.exchange(2) == 1; }
@@ -121,6 +127,10 @@ public:
     qint64 FileSize() const { return m_written; }
     const QString& ContentType() const { return m_contentType; }
     int ConnectionsOpened() const { return m_connects; }
+    bool Probing() const { return s.Probe; }
+    // A probe's final status, after redirects, and whether it had to be a GET.
+    long ProbeStatus() const { return m_probeStatus; }
+    bool ProbeUsedGet() const { return m_probeGet; }
     // The finished body, waiting to be moved over the target; its descriptor
     // still holds the lock and is closed by the caller after the rename.
     std::string TakeTempPath();
@@ -138,6 +148,11 @@ public:
     static bool WaitAllEnded(std::chrono::milliseconds limit);
 
 private:
+    // The probe's own parts (http_probe.cpp).
+    bool BeginProbe(CURL* easy);
+    size_t ProbeWrite(size_t len);
+    Next EndProbe(CURLcode result, bool stalled, long status, bool dropped);
+
     bool CheckResponse();
     Next AfterFailure(bool transient);
     bool OpenTemp();
@@ -181,7 +196,7 @@ private:
     bool m_lastTransient = false;
     bool m_completed = false;
     std::shared_ptr<THTTPGetThread> m_next;
-    std::atomic<int> m_gate{0};          // 0 as usual, 1 parked, 2 dropped by its owner
+    std::atomic<int> m_gate{0};          // 0 as usual, 1 parked, 2 dropped, 3 taken over by its owner
     long m_status = 0;                   // of the current response
     Clock::time_point m_firstByte;       // of the body
     int64_t m_roundTripUs = 0;           // request sent to first byte of the answer
@@ -195,6 +210,10 @@ private:
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;
+    // Of a probe.
+    bool m_probeGet = false;
+    bool m_probeCut = false;   // the body was cut after its first bytes, on purpose
+    long m_probeStatus = 0;
 
     mutable std::mutex m_mutex;   // guards m_tempPath, m_error, m_fd hand-over
     int m_fd = -1;

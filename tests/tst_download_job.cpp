@@ -185,6 +185,17 @@ void TestDownloadJob::validation_data()
     QTest::newRow("only whitespace") << "  " << "\t" << "f" << "Nejsou vyplněny obě adresy.";
     QTest::newRow("differ in the host") << "http://a1.x/p.jpg" << "http://a2.x/p.jpg" << "f" << "První adresa není platná.";
     QTest::newRow("no folder") << "http://x/a01.jpg" << "http://x/a09.jpg" << "" << "Není zadáno umístění, kam budou obrázky staženy.";
+    const QString nejasne = "Adresy se liší na více místech; není jasné, které číslo se má měnit.";
+    QTest::newRow("folder and name, different numbers") << "http://x/001/a005.jpg" << "http://x/003/a009.jpg" << "f"
+                                                        << nejasne;
+    QTest::newRow("query and name, different numbers") << "http://x/p?n=5&f=a1.jpg" << "http://x/p?n=9&f=a3.jpg" << "f"
+                                                       << nejasne;
+    QTest::newRow("host and name") << "http://a1.x/p1.jpg" << "http://a2.x/p2.jpg" << "f" << nejasne;
+    // The seven come first.
+    QTest::newRow("several places, no folder") << "http://x/001/a005.jpg" << "http://x/003/a009.jpg" << ""
+                                               << "Není zadáno umístění, kam budou obrázky staženy.";
+    QTest::newRow("several places, extensions differ") << "http://x/1/a1.jpg" << "http://x/2/a3.png" << "f"
+                                                       << "Přípony souborů jsou rozdílné.";
 }
 
 void TestDownloadJob::validation()
@@ -611,7 +622,12 @@ void TestDownloadJob::addressesAndNames_data()
                                                   << QStringList{"http://x/p3-big.png", "http://x/p2-big.png", "http://x/p1-big.png"}
                                                   << QStringList{"x001.png", "x002.png", "x003.png"};
     QTest::newRow("no extension") << "http://x/image/5" << "http://x/image/6"
-                                  << QStringList{"http://x/image/5", "http://x/image/6"} << QStringList{"x001", "x002"};
+                                  << QStringList{"http://x/image/5", "http://x/image/6"} << QStringList{"x001", "x002"};    QTest::newRow("folder and name") << "http://x/001/img001.jpg" << "http://x/003/img003.jpg"
+                                     << QStringList{"http://x/001/img001.jpg", "http://x/002/img002.jpg", "http://x/003/img003.jpg"}
+                                     << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
+    QTest::newRow("query and name, descending") << "http://x/a12.jpg?n=12" << "http://x/a10.jpg?n=10"
+                                                << QStringList{"http://x/a12.jpg?n=12", "http://x/a11.jpg?n=11", "http://x/a10.jpg?n=10"}
+                                                << QStringList{"x001.jpg", "x002.jpg", "x003.jpg"};
 }
 
 void TestDownloadJob::addressesAndNames()

@@ -123,6 +123,14 @@ private slots:
     void longNames();
     void http2_data();
     void http2();
+    void webPageIsNotAPicture_data();
+    void webPageIsNotAPicture();
+    void probe_data();
+    void probe();
+    void probesShareAConnection_data();
+    void probesShareAConnection();
+    void probeFailures_data();
+    void probeFailures();
 };
 
 void TestFetcher::splitUrl_data()
@@ -1047,7 +1055,7 @@ void TestFetcher::extensionFromContentType_data()
     QTest::newRow("webp") << QByteArray("image/webp") << true << ".webp";
     QTest::newRow("bmp") << QByteArray("image/bmp") << true << ".bmp";
     QTest::newRow("ms bmp") << QByteArray("image/x-ms-bmp") << true << ".bmp";
-    QTest::newRow("html") << QByteArray("text/html") << true << "";
+    QTest::newRow("text") << QByteArray("text/plain") << true << "";
     QTest::newRow("no type") << QByteArray() << true << "";
     QTest::newRow("not asked") << QByteArray("image/png") << false << "";
 }
@@ -1203,6 +1211,248 @@ void TestFetcher::http2()
                                 qint64(bodies[size_t(i - 1)].size())));
     }
     QCOMPARE(server.connectionCount(), 1);
+}
+
+void TestFetcher::webPageIsNotAPicture_data()
+{
+    QTest::addColumn<QByteArray>("type");   // empty: no Content-Type header
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("saved");
+    const QByteArray page = "<html><body>Obrázek nenalezen</body></html>";
+    const QByteArray picture = make_jpeg(QSize(16, 16));
+    QTest::newRow("text/html") << QByteArray("text/html") << page << false;
+    QTest::newRow("with parameters") << QByteArray("text/html; charset=UTF-8") << page << false;
+    QTest::newRow("upper case") << QByteArray("Text/HTML") << page << false;
+    QTest::newRow("an empty page") << QByteArray("text/html") << QByteArray() << false;
+    QTest::newRow("no type") << QByteArray() << picture << true;
+    QTest::newRow("octet-stream") << QByteArray("application/octet-stream") << picture << true;
+    QTest::newRow("xhtml is some other type") << QByteArray("application/xhtml+xml") << page << true;
+    QTest::newRow("jpeg") << QByteArray("image/jpeg") << picture << true;
+}
+
+void TestFetcher::webPageIsNotAPicture()
+{
+    // A "200 OK" web page in place of a picture fails as a 404 would: nothing
+    // is saved, it is not tried again, and the connection serves the next.
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, saved);
+    TestServer server;
+    Reply r = Reply::with(body);
+    if (!type.isEmpty())
+        r.headers = {{"Content-Type", type}};
+    server.route("/x005.jpg", r);
+    server.route("/x006.jpg", Reply::with(make_jpeg(QSize(8, 8))));
+    QTemporaryDir dir;
+    const QString target = dir.filePath("x005.jpg");
+    write_file(target, "older");
+    THTTPGet g;
+    g.BinaryData = true;
+    g.Retries = 2;
+    g.RetryBaseMs = 5;
+    g.URL = server.url("/x005.jpg");
+    g.FileName = target;
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.last(), saved ? QString("done") : QString("error"));
+    QCOMPARE(read_file(target), saved ? body : QByteArray("older"));
+    QCOMPARE(g.LastError(), saved ? QString() : QString("Server poslal webovou stránku místo obrázku"));
+    QCOMPARE(server.requestCount("/x005.jpg"), 1);
+    QVERIFY(e.retries.empty());
+
+    e = Events();
+    g.URL = server.url("/x006.jpg");
+    g.FileName = dir.filePath("x006.jpg");
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.last(), QString("done"));
+    QCOMPARE(server.connectionCount(), 1);
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+namespace {
+
+struct ProbeEvents {
+    QList<long> statuses;
+    QStringList types;
+    int errors = 0;
+    int retries = 0;
+    bool ended() const { return !statuses.isEmpty() || errors > 0; }
+};
+
+void listenProbe(THTTPGet& g, ProbeEvents& e)
+{
+    g.OnProbe = [&e](QObject*, long status, const QString& type) {
+        e.statuses << status;
+        e.types << type;
+    };
+    g.OnError = [&e](QObject*) { ++e.errors; };
+    g.OnRetryWait = [&e](QObject*, int, int, qint64) { ++e.retries; };
+    g.OnDoneFile = [](QObject*, const QString&, qint64) { QFAIL("a probe saves nothing"); };
+}
+
+} // namespace
+
+void TestFetcher::probe_data()
+{
+    QTest::addColumn<std::vector<Reply>>("replies");
+    QTest::addColumn<int>("head");          // TestServer::Head
+    QTest::addColumn<bool>("ranges");       // the server honours "Range: bytes=0-0"
+    QTest::addColumn<bool>("rangedFirst");  // RangedProbe set before
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<bool>("usedGet");
+
+    const int answer = int(TestServer::Head::Answer), refuse = int(TestServer::Head::Refuse),
+              drop = int(TestServer::Head::Drop);
+    Reply jpeg = Reply::with(make_jpeg(QSize(300, 300)));
+    jpeg.headers = {{"Content-Type", "image/jpeg"}};
+    Reply page = Reply::with("<html>Nenalezeno</html>");
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    Reply missing = page;
+    missing.status = 404;
+    Reply moved;
+    moved.status = 301;
+    moved.headers = {{"Location", "/b.jpg"}};
+    Reply busy = Reply::with("busy");
+    busy.status = 503;
+    const QStringList head{"HEAD /a.jpg"}, headGet{"HEAD /a.jpg", "GET /a.jpg"}, get{"GET /a.jpg"};
+
+    QTest::newRow("picture") << std::vector<Reply>{jpeg} << answer << true << false << 200 << "image/jpeg" << head << false;
+    QTest::newRow("missing") << std::vector<Reply>{missing} << answer << true << false << 404
+                             << "text/html; charset=utf-8" << head << false;
+    QTest::newRow("a page") << std::vector<Reply>{page} << answer << true << false << 200
+                            << "text/html; charset=utf-8" << head << false;
+    QTest::newRow("moved") << std::vector<Reply>{moved} << answer << true << false << 200 << "image/jpeg"
+                           << QStringList{"HEAD /a.jpg", "HEAD /b.jpg"} << false;
+    QTest::newRow("HEAD refused") << std::vector<Reply>{jpeg} << refuse << true << false << 206 << "image/jpeg"
+                                  << headGet << true;
+    QTest::newRow("HEAD refused, missing") << std::vector<Reply>{missing} << refuse << true << false << 404
+                                           << "text/html; charset=utf-8" << headGet << true;
+    QTest::newRow("HEAD hung up on") << std::vector<Reply>{jpeg} << drop << true << false << 206 << "image/jpeg"
+                                     << headGet << true;
+    QTest::newRow("range ignored: the rest is not read") << std::vector<Reply>{jpeg} << refuse << false << false << 200
+                                                         << "image/jpeg" << headGet << true;
+    QTest::newRow("ranged from the start") << std::vector<Reply>{jpeg} << refuse << true << true << 206 << "image/jpeg"
+                                           << get << true;
+    QTest::newRow("busy, then there") << std::vector<Reply>{busy, jpeg} << answer << true << false << 200
+                                      << "image/jpeg" << QStringList{"HEAD /a.jpg", "HEAD /a.jpg"} << false;
+    QTest::newRow("busy after every try") << std::vector<Reply>{busy} << answer << true << false << 503 << ""
+                                          << QStringList{"HEAD /a.jpg", "HEAD /a.jpg", "HEAD /a.jpg"} << false;
+}
+
+void TestFetcher::probe()
+{
+    QFETCH(std::vector<Reply>, replies);
+    QFETCH(int, head);
+    QFETCH(bool, ranges);
+    QFETCH(bool, rangedFirst);
+    TestServer server;
+    server.setHead(TestServer::Head(head));
+    server.setRanges(ranges);
+    server.route("/a.jpg", replies);
+    Reply b = Reply::with(make_jpeg(QSize(10, 10)));
+    b.headers = {{"Content-Type", "image/jpeg"}};
+    server.route("/b.jpg", b);
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.BinaryData = true;
+    g.Retries = 2;
+    g.RetryBaseMs = 5;
+    g.Referer = "http://galerie.cz/";
+    g.RangedProbe = rangedFirst;
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath("a.jpg");   // never made
+    ProbeEvents e;
+    listenProbe(g, e);
+    g.Probe();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.errors, 0);
+    QFETCH(int, status);
+    QCOMPARE(e.statuses, QList<long>{long(status)});
+    QTEST(e.types.value(0), "type");
+    QStringList lines;
+    for (const auto& r : server.requests())
+        lines << QString::fromStdString(r).section(' ', 0, 1);
+    QTEST(lines, "requests");
+    QTEST(g.ProbeUsedGet(), "usedGet");
+    const auto headers = server.lastHeaders();
+    QCOMPARE(headers.count("referer") ? QString::fromStdString(headers.at("referer")) : QString(), QString("http://galerie.cz/"));
+    if (g.ProbeUsedGet())
+        QCOMPARE(QString::fromStdString(headers.at("range")), QString("bytes=0-0"));
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A fetch after probes is a whole fetch again.
+    Events fetched;
+    listen(g, fetched);
+    g.URL = server.url("/b.jpg");
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(fetched.ended(), 10000);
+    QCOMPARE(fetched.order.last(), QString("done"));
+    QCOMPARE(read_file(dir.filePath("a.jpg")), b.body);
+}
+
+void TestFetcher::probesShareAConnection_data()
+{
+    QTest::addColumn<bool>("ranged");
+    QTest::newRow("HEAD") << false;
+    QTest::newRow("ranged GET") << true;
+}
+
+void TestFetcher::probesShareAConnection()
+{
+    QFETCH(bool, ranged);
+    TestServer server;
+    for (int i = 1; i <= 4; ++i)
+        server.route(QString("/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(100, 100))));
+    THTTPGet g;
+    g.RangedProbe = ranged;
+    ProbeEvents e;
+    listenProbe(g, e);
+    int asked = 0;
+    for (int i : {1, 2, 9, 3, 4}) {
+        g.URL = server.url(QString("/%1.jpg").arg(i));
+        g.Probe();
+        ++asked;
+        QTRY_COMPARE_WITH_TIMEOUT(int(e.statuses.size()) + e.errors, asked, 10000);
+    }
+    QCOMPARE(e.statuses, (QList<long>{ranged ? 206L : 200L, ranged ? 206L : 200L, 404L, ranged ? 206L : 200L,
+                                      ranged ? 206L : 200L}));
+    QCOMPARE(server.connectionCount(), 1);
+}
+
+void TestFetcher::probeFailures_data()
+{
+    QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << 0 << "Server odmítl spojení.";
+    QTest::newRow("untrusted certificate") << 1 << "Certifikát serveru není důvěryhodný.";
+}
+
+void TestFetcher::probeFailures()
+{
+    QFETCH(int, kind);
+    auto server = std::make_unique<TestServer>(kind == 1);
+    server->route("/a.jpg", Reply::with("x"));
+    THTTPGet g;
+    g.Retries = 1;
+    g.RetryBaseMs = 5;
+    g.URL = kind == 1 ? QString("https://localhost:%1/a.jpg").arg(server->port()) : server->url("/a.jpg");
+    if (kind == 0)
+        server.reset();
+    ProbeEvents e;
+    listenProbe(g, e);
+    g.Probe();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.errors, 1);
+    QVERIFY(e.statuses.isEmpty());
+    QTEST(g.LastError(), "reason");
+    QCOMPARE(e.retries, kind == 0 ? 1 : 0);
 }
 
 QTEST_MAIN(TestFetcher)

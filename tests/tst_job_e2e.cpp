@@ -62,6 +62,8 @@ private slots:
     void parallelProgressIsTheJobs();
     void keptConnectionsAreNotDropped();
     void fieldsOfTheLastJobAreRemembered();
+    void webPageInPlaceOfAnImage_data();
+    void webPageInPlaceOfAnImage();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
@@ -210,6 +212,10 @@ void TestJobE2E::series_data()
     QTest::newRow("a folder per image") << "/f/01/full.jpg" << "/f/03/full.jpg"
                                         << QStringList{"/f/01/full.jpg", "/f/02/full.jpg", "/f/03/full.jpg"}
                                         << twelveNames.mid(0, 3) << "Staženy 3 obrázky." << 2;
+    // The number in the folder changes with the name's, not only the last one.
+    QTest::newRow("folder and name") << "/n/001/img001.jpg" << "/n/003/img003.jpg"
+                                     << QStringList{"/n/001/img001.jpg", "/n/002/img002.jpg", "/n/003/img003.jpg"}
+                                     << twelveNames.mid(0, 3) << "Staženy 3 obrázky." << 1;
 
     QTest::newRow("unpadded") << "/u/pic7.jpg" << "/u/pic12.jpg"
                               << QStringList{"/u/pic7.jpg", "/u/pic8.jpg", "/u/pic9.jpg", "/u/pic10.jpg",
@@ -588,6 +594,51 @@ void TestJobE2E::fieldsOfTheLastJobAreRemembered()
     w = std::make_unique<TForm1>();
     QCOMPARE(w->kam_ulozit->text(), TForm1::default_folder());
     QCOMPARE(w->nazev_souboru->text(), QString("obr"));
+}
+
+void TestJobE2E::webPageInPlaceOfAnImage_data()
+{
+    QTest::addColumn<QString>("onError");
+    QTest::newRow("skip") << "skip";
+    QTest::newRow("stop") << "stop";
+}
+
+void TestJobE2E::webPageInPlaceOfAnImage()
+{
+    // Image 3 is a "200 OK" web page: a failure, never a saved x3.jpg.
+    QFETCH(QString, onError);
+    setting("on_error", onError);
+    serveSeries("/h/i", 1, 5, 1);
+    Reply page = Reply::with("<html><body>Obrázek nenalezen</body></html>");
+    page.headers = {{"Content-Type", "text/html; charset=UTF-8"}};
+    server->route("/h/i3.jpg", page);
+    type(server->url("/h/i1.jpg"), server->url("/h/i5.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
+    QCOMPARE(server->requestCount("/h/i3.jpg"), 1);
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+    if (onError == "skip") {
+        QCOMPARE(texts(), QStringList{"Staženy 4 obrázky, 1 obrázek se nepodařilo stáhnout.\n"
+                                      "x3.jpg: Server poslal webovou stránku místo obrázku"});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"x1.jpg", "x2.jpg", "x4.jpg", "x5.jpg"}));
+        for (int i : {1, 2, 4, 5})
+            QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/h/i%1.jpg").arg(i)]);
+    } else {
+        QCOMPARE(texts(), QStringList{kFailed + "\nServer poslal webovou stránku místo obrázku"});
+        QCOMPARE(boxes[0].caption, QString("Chyba"));
+        QCOMPARE(paths(), (QStringList{"/h/i1.jpg", "/h/i2.jpg", "/h/i3.jpg"}));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"x1.jpg", "x2.jpg"}));
+    }
+
+    // The next job in the same window, the page now a picture.
+    boxes.clear();
+    server->route("/h/i3.jpg", Reply::with(picture(3)));
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QCOMPARE(read_file(dir->filePath("x3.jpg")), picture(3));
 }
 
 void TestJobE2E::transientFailuresAreTriedAgain()

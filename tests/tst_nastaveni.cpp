@@ -42,13 +42,15 @@ void TestNastaveni::roundTrip()
     n.referer = Nastaveni::Referer::Vlastni;
     n.referer_text = QStringLiteral("http://galerie.cz/ž/");
     n.skip_existing = true;
+    n.probe_gap = 0;
     {
         QSettings s(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
         uloz_nastaveni(s, n);
     }
     const QString file = dir.filePath("Pixlovec/Pixlovec.conf");
     const QByteArray text = read_file(file);
-    for (const char* line : {"parallel=5", "on_error=skip", "retries=0", "referer=custom", "skip_existing=true"})
+    for (const char* line : {"parallel=5", "on_error=skip", "retries=0", "referer=custom", "skip_existing=true",
+                             "probe_gap=0"})
         QVERIFY2(text.contains(line), text.constData());
 
     // Read back by another QSettings that knows nothing of the first.
@@ -70,7 +72,7 @@ void TestNastaveni::unreadableValuesFallBack_data()
     const Nastaveni defaults;
     for (const char* line : {"parallel=abc", "parallel=9", "parallel=0", "parallel=", "retries=-1", "retries=11",
                              "retries=2.5", "on_error=maybe", "on_error=STOP", "referer=foo", "skip_existing=perhaps",
-                             "skip_existing=1"})
+                             "skip_existing=1", "probe_gap=-1", "probe_gap=21", "probe_gap=x"})
         QTest::newRow(line) << QByteArray(line) << defaults;
 
     Nastaveni edges;
@@ -79,8 +81,10 @@ void TestNastaveni::unreadableValuesFallBack_data()
     edges.on_error = Nastaveni::PriChybe::Preskocit;
     edges.referer = Nastaveni::Referer::Slozka;
     edges.skip_existing = true;
+    edges.probe_gap = 20;
     QTest::newRow("the largest values")
-        << QByteArray("parallel=8\nretries=10\non_error=skip\nreferer=folder\nskip_existing=true") << edges;
+        << QByteArray("parallel=8\nretries=10\non_error=skip\nreferer=folder\nskip_existing=true\nprobe_gap=20")
+        << edges;
 
     // Each key falls back alone.
     Nastaveni mixed;

@@ -27,6 +27,8 @@ private slots:
     void procenta();
     void serie_kdekoli_data();
     void serie_kdekoli();
+    void lisi_se_na_vice_mistech_data();
+    void lisi_se_na_vice_mistech();
     void ocistena_adresa_data();
     void ocistena_adresa();
 };
@@ -256,7 +258,22 @@ void TestSerie::serie_kdekoli_data()
     QTest::newRow("host only") << "http://img1.x.cz/a.jpg" << "http://img2.x.cz/a.jpg" << QStringList{} << "";
     QTest::newRow("host only, no scheme") << "img1.x.cz/a.jpg" << "img2.x.cz/a.jpg" << QStringList{} << "";
     QTest::newRow("port") << "http://x.cz:8081/a.jpg" << "http://x.cz:8089/a.jpg" << QStringList{} << "";
-    QTest::newRow("two runs") << "http://x.cz/1/a1.jpg" << "http://x.cz/2/a2.jpg" << QStringList{} << "";
+    // Several places that carry the same numbers all change, each with its own padding.
+    QTest::newRow("folder and name") << "http://x.cz/001/img001.jpg" << "http://x.cz/003/img003.jpg"
+        << QStringList{"http://x.cz/001/img001.jpg", "http://x.cz/002/img002.jpg", "http://x.cz/003/img003.jpg"}
+        << ".jpg";
+    QTest::newRow("folder and name, own padding") << "http://x.cz/1/a01.jpg" << "http://x.cz/12/a12.jpg"
+        << QStringList{"http://x.cz/1/a01.jpg", "http://x.cz/2/a02.jpg", "http://x.cz/12/a12.jpg"} << ".jpg";
+    QTest::newRow("query and name") << "http://x.cz/img7.jpg?n=7" << "http://x.cz/img10.jpg?n=10"
+        << QStringList{"http://x.cz/img7.jpg?n=7", "http://x.cz/img8.jpg?n=8", "http://x.cz/img10.jpg?n=10"} << ".jpg";
+    QTest::newRow("three places") << "http://x.cz/5/5/p5.png" << "http://x.cz/9/9/p9.png"
+        << QStringList{"http://x.cz/5/5/p5.png", "http://x.cz/6/6/p6.png", "http://x.cz/9/9/p9.png"} << ".png";
+
+    QTest::newRow("two runs, different numbers") << "http://x.cz/1/a1.jpg" << "http://x.cz/2/a3.jpg"
+        << QStringList{} << "";
+    QTest::newRow("two runs, same last number only") << "http://x.cz/1/a2.jpg" << "http://x.cz/3/a3.jpg"
+        << QStringList{} << "";
+    QTest::newRow("host and name") << "http://img1.x.cz/a1.jpg" << "http://img2.x.cz/a2.jpg" << QStringList{} << "";
     QTest::newRow("letters differ") << "http://x.cz/a1.jpg" << "http://x.cz/b1.jpg" << QStringList{} << "";
     QTest::newRow("digits and text differ") << "http://x.cz/img7-large.jpg" << "http://x.cz/img8-small.jpg"
         << QStringList{} << "";
@@ -277,6 +294,30 @@ void TestSerie::serie_kdekoli()
     QCOMPARE((QStringList{adresa_kdekoli(*s, s->prvni), adresa_kdekoli(*s, s->prvni + 1), adresa_kdekoli(*s, s->posledni)}),
              adresy);
     QTEST(s->pripona, "pripona");
+}
+
+void TestSerie::lisi_se_na_vice_mistech_data()
+{
+    QTest::addColumn<QString>("prvni");
+    QTest::addColumn<QString>("posledni");
+    QTest::addColumn<bool>("nejasne");
+    QTest::newRow("folder and name, different numbers") << "http://x.cz/001/img005.jpg" << "http://x.cz/003/img009.jpg"
+                                                        << true;
+    QTest::newRow("query and name, different numbers") << "http://x.cz/img7.jpg?n=1" << "http://x.cz/img9.jpg?n=3"
+                                                       << true;
+    QTest::newRow("host and name") << "http://img1.x.cz/a1.jpg" << "http://img2.x.cz/a2.jpg" << true;
+    QTest::newRow("folder and name, the same numbers") << "http://x.cz/001/img001.jpg" << "http://x.cz/003/img003.jpg"
+                                                       << false;
+    QTest::newRow("one place") << "http://x.cz/a/img001.jpg" << "http://x.cz/a/img120.jpg" << false;
+    QTest::newRow("text differs too") << "http://x.cz/1/img1-s.jpg" << "http://x.cz/2/img3-l.jpg" << false;
+    QTest::newRow("the same address") << "http://x.cz/1/a1.jpg" << "http://x.cz/1/a1.jpg" << false;
+}
+
+void TestSerie::lisi_se_na_vice_mistech()
+{
+    QFETCH(QString, prvni);
+    QFETCH(QString, posledni);
+    QTEST(::lisi_se_na_vice_mistech(prvni, posledni), "nejasne");
 }
 
 void TestSerie::ocistena_adresa_data()

@@ -350,7 +350,7 @@ void TestWindow::settingsDialog()
     QStringList items;
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"Nastavení…", "-", "Ukončit"}));
+    QCOMPARE(items, (QStringList{"Najít poslední obrázek", "Nastavení…", "-", "Ukončit"}));
 
     QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
 
@@ -368,6 +368,8 @@ void TestWindow::settingsDialog()
         QCOMPARE(d.zrusit->text(), QString("Zrušit"));
         QCOMPARE(d.soucasne->maximum(), 8);
         QCOMPARE(d.opakovani->maximum(), 10);
+        QCOMPARE(d.mezera->minimum(), 0);
+        QCOMPARE(d.mezera->maximum(), 20);
         QVERIFY(!d.referer_text->isEnabled());
         d.referer->setCurrentIndex(2);
         QCOMPARE(d.referer->currentText(), QString("vlastní text:"));
@@ -376,6 +378,7 @@ void TestWindow::settingsDialog()
         d.soucasne->setValue(4);
         d.pri_chybe->setCurrentIndex(1);
         d.preskocit_existujici->setChecked(true);
+        d.mezera->setValue(5);
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
     Nastaveni saved;
@@ -384,6 +387,7 @@ void TestWindow::settingsDialog()
     saved.referer = Nastaveni::Referer::Vlastni;
     saved.referer_text = "http://galerie.cz/";
     saved.skip_existing = true;
+    saved.probe_gap = 5;
     QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
 
     // Opened again it shows what was saved; Zrušit keeps it.

@@ -291,6 +291,20 @@ void TestServer::serve(int fd)
             m_lastHeaders = headers;
             reply = replyFor(path);
         }
+        const bool headRequest = requestLine.rfind("HEAD ", 0) == 0;
+        if (headRequest && m_head.load() == Head::Drop)
+            break;
+        if (headRequest && m_head.load() == Head::Refuse) {
+            reply = Reply::with("<html>HEAD is not allowed</html>");
+            reply.status = 405;
+            reply.headers = {{"Allow", "GET"}, {"Content-Type", "text/html"}};
+        }
+        if (!headRequest && m_ranges.load() && headers["range"] == "bytes=0-0" && reply.status == 200
+            && reply.fault == Reply::Fault::None && !reply.chunked && !reply.body.isEmpty()) {
+            reply.headers.emplace_back("Content-Range", "bytes 0-0/" + QByteArray::number(reply.body.size()));
+            reply.body = reply.body.left(1);
+            reply.status = 206;
+        }
         const bool chunkedReply = reply.chunked && http11;
         const bool framed = chunkedReply || !reply.lengthText.isEmpty() || reply.contentLength;
         keepAlive = http11 && connection != "close" && reply.fault == Reply::Fault::None && framed;
@@ -319,8 +333,9 @@ void TestServer::serve(int fd)
             out += "Connection: close\r\n";
         out += "\r\n";
         const bool cut = reply.fault != Reply::Fault::None;
-        const QByteArray sent = cut ? reply.body.left(reply.cutAt) : reply.body;
-        if (chunkedReply) {
+        // A reply to HEAD is its headers alone.
+        const QByteArray sent = headRequest ? QByteArray() : cut ? reply.body.left(reply.cutAt) : reply.body;
+        if (chunkedReply && !headRequest) {
             out += chunked(sent);
             if (reply.fault == Reply::Fault::None)
                 out += "0\r\n\r\n";

@@ -80,6 +80,13 @@ public:
         m_resetStaleAfterMs = afterMs;
     }
     int staleResets() const { return m_staleResets.load(); }
+    // How HEAD requests are met: answered with the headers a GET would get
+    // (the default), refused with "405 Method Not Allowed", or hung up on.
+    enum class Head { Answer, Refuse, Drop };
+    void setHead(Head mode) { m_head = mode; }
+    // "Range: bytes=0-0" on a whole 200 reply gets its first byte (206);
+    // off, the range is ignored and the whole body sent.
+    void setRanges(bool honoured) { m_ranges = honoured; }
 
 private:
     void acceptLoop();
@@ -96,6 +103,8 @@ private:
     std::atomic<int> m_staleResets{0};
     std::atomic<int> m_connectionCount{0};
     std::atomic<bool> m_stale408{false};
+    std::atomic<Head> m_head{Head::Answer};
+    std::atomic<bool> m_ranges{true};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;

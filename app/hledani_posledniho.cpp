@@ -1,0 +1,94 @@
+#include "app/hledani_posledniho.h"
+
+#include "app/fetcher_slots.h"
+
+#include "job/hledani_zadani.h"
+
+#include "net/http_get.h"
+
+#include <stdexcept>
+
+HledaniPosledniho::HledaniPosledniho(QObject* owner, const THTTPGet& vzor, const Nastaveni& n, SerieKdekoli serie,
+                                     UdalostiHledani udalosti)
+    : m_konec(serie.prvni, pevna_sirka(serie), n.probe_gap),
+      m_serie(std::move(serie)),
+      m_nastaveni(n),
+      m_udalosti(std::move(udalosti)),
+      m_get(new THTTPGet(owner))
+{
+    copy_fetcher_settings(vzor, *m_get);
+    m_get->Retries = n.retries;
+    m_get->OnProbe = [this](QObject*, long status, const QString& typ) { odpoved(status, typ); };
+    m_get->OnError = [this](QObject*) {
+        m_bezi = false;
+        m_udalosti.chyba(m_get->LastError());
+    };
+}
+
+HledaniPosledniho::~HledaniPosledniho()
+{
+    zastav();
+    // Later: this may run inside one of the fetcher's own events.
+    m_get->deleteLater();
+}
+
+void HledaniPosledniho::zastav()
+{
+    m_get->OnProbe = nullptr;
+    m_get->OnError = nullptr;
+    m_get->Cancel();
+    m_bezi = false;
+}
+
+QString HledaniPosledniho::adresa(qint64 cislo) const
+{
+    return adresa_kdekoli(m_serie, cislo);
+}
+
+void HledaniPosledniho::zacni()
+{
+    m_bezi = true;
+    zeptej_se();
+}
+
+void HledaniPosledniho::zeptej_se()
+{
+    const qint64 n = m_konec.dalsi();
+    m_get->URL = adresa(n);
+    m_get->Referer = referer_pro(m_nastaveni, m_get->URL);
+    m_udalosti.zkousi(m_konec.text(n));
+    try {
+        m_get->Probe();
+    } catch (const std::exception& e) {
+        // No transfer thread: the search ends as any failed one does.
+        m_bezi = false;
+        m_udalosti.chyba(QString::fromUtf8(e.what()));
+    }
+}
+
+void HledaniPosledniho::odpoved(long status, const QString& typ)
+{
+    // A server that refused HEAD once is asked with GET from then on.
+    if (m_get->ProbeUsedGet())
+        m_get->RangedProbe = true;
+    const OdpovedSondy o = odpoved_sondy(status, typ);
+    if (o.odpoved == Odpoved::Chyba) {
+        m_bezi = false;
+        m_udalosti.chyba(o.proc);
+        return;
+    }
+    m_konec.odpoved(o.odpoved == Odpoved::Je);
+    if (m_konec.hotovo())
+        konec();
+    else
+        zeptej_se();
+}
+
+void HledaniPosledniho::konec()
+{
+    m_bezi = false;
+    if (m_konec.prvni_chybi())
+        m_udalosti.prvni_chybi();
+    else
+        m_udalosti.nalezeno(m_konec.posledni(), m_konec.text(m_konec.posledni()), m_konec.dotazu());
+}

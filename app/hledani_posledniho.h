@@ -1,0 +1,49 @@
+#pragma once
+// "Najít poslední obrázek" at work: asks the server about the numbers the
+// search names, one at a time over the kept connection, and reports how it ended.
+
+#include "job/hledani_konce.h"
+#include "job/nastaveni.h"
+#include "job/serie.h"
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class THTTPGet;
+
+struct UdalostiHledani {
+    std::function<void(const QString& cislo)> zkousi;   // the number being asked about, as the series spells it
+    std::function<void(qint64 posledni, const QString& cislo, int dotazu)> nalezeno;
+    std::function<void()> prvni_chybi;
+    std::function<void(const QString& proc)> chyba;      // why the search failed, in Czech
+};
+
+class HledaniPosledniho {
+public:
+    // `vzor`: the fetcher whose settings the probes take (timeouts, agent, certificates).
+    HledaniPosledniho(QObject* owner, const THTTPGet& vzor, const Nastaveni& n, SerieKdekoli serie,
+                      UdalostiHledani udalosti);
+    // Ends a running search silently.
+    ~HledaniPosledniho();
+
+    void zacni();
+    // Ends the search at once; no event follows.
+    void zastav();
+    bool bezi() const { return m_bezi; }
+    // The address of a number of the series, spelled as the first address spells it.
+    QString adresa(qint64 cislo) const;
+
+private:
+    void zeptej_se();
+    void odpoved(long status, const QString& typ);
+    void konec();
+
+    HledaniKonce m_konec;
+    SerieKdekoli m_serie;
+    Nastaveni m_nastaveni;
+    UdalostiHledani m_udalosti;
+    THTTPGet* m_get;
+    bool m_bezi = false;
+};

@@ -1,0 +1,142 @@
+// Probes: whether an address has a picture, asked without fetching it. A HEAD
+// request, or where the server refuses HEAD a GET of the first byte whose
+// body is cut short. Nothing is written; the answer is the final status and
+// Content-Type.
+
+#include "net/http_get.h"
+#include "net/http_get_thread.h"
+#include "net/retry_rules.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+using namespace std::chrono;
+
+namespace {
+
+// A ranged answer is a byte; an error page is read whole (as the fetcher
+// does) so that the connection stays usable. A picture sent whole by a
+// server that ignores ranges is cut after its first bytes.
+constexpr qint64 kRangedBody = 1024;
+constexpr qint64 kErrorPage = 64 * 1024;
+
+// Why a probe failed, for the user.
+QString reason(CURLcode result, const char* detail)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Server odmítl spojení.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Název serveru nelze najít.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return QStringLiteral("Certifikát serveru není důvěryhodný.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Server neodpověděl včas.");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("Server přesměrovává stále dál.");
+    default:
+        return QStringLiteral("Spojení se serverem selhalo (%1).")
+            .arg(QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(result)));
+    }
+}
+
+} // namespace
+
+void THTTPGet::Probe()
+{
+    m_probeNext = true;
+    FetchToFile();
+}
+
+void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
+{
+    const bool ok = worker->Succeeded() && !worker->Terminated();
+    m_succeeded = ok;
+    m_lastError = ok ? QString() : worker->ErrorText();
+    if (!ok && m_lastError.isEmpty())
+        m_lastError = QStringLiteral("Cancelled");
+    m_contentType = worker->ContentType();
+    m_connectionsOpened = worker->ConnectionsOpened();
+    m_probeUsedGet = worker->ProbeUsedGet();
+    if (ok) {
+        if (OnProbe)
+            OnProbe(this, worker->ProbeStatus(), m_contentType);
+    } else if (OnError) {
+        OnError(this);
+    }
+}
+
+bool THTTPGetThread::BeginProbe(CURL* easy)
+{
+    m_probeCut = false;
+    m_probeStatus = 0;
+    if (!m_probeGet)
+        m_probeGet = s.RangedProbe;
+    const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
+                                   : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (rc != CURLE_OK) {
+        Fail(QStringLiteral("Dotaz nelze připravit: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
+        return false;
+    }
+    return true;
+}
+
+size_t THTTPGetThread::ProbeWrite(size_t len)
+{
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    const qint64 limit = status >= 200 && status <= 299 ? kRangedBody : kErrorPage;
+    if (m_discarded + qint64(len) > limit) {
+        m_probeCut = true;   // the answer is known; the rest is not wanted
+        return 0;
+    }
+    m_discarded += qint64(len);
+    return len;
+}
+
+THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, long status, bool dropped)
+{
+    // Servers that do not do HEAD say so (405, 501) or hang up on it.
+    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped)) {
+        m_probeGet = true;
+        m_fresh = dropped;
+        return Next::Again;
+    }
+    bool transient = false;
+    if (stalled) {
+        Fail(QStringLiteral("Server přestal odpovídat."));
+        transient = true;
+    } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
+        Fail(reason(result, m_errorBuffer));
+        transient = is_transient_curl_error(result);
+    } else if (is_transient_status(status) && m_attempt < s.Retries) {
+        Fail(QStringLiteral("HTTP status %1").arg(status));
+        transient = true;
+    } else {
+        // Any status is an answer; what it means is the caller's to judge.
+        m_probeStatus = status;
+        m_succeeded.store(true);
+        return Next::Done;
+    }
+    if (!transient || m_attempt >= s.Retries)
+        return Next::Done;
+
+    ++m_attempt;
+    const int64_t wait = retry_wait_ms(m_attempt, s.RetryBaseMs, s.RetryMaxMs, m_retryAfterMs, s.RetryAfterMaxMs);
+    m_waitUntil = Clock::now() + milliseconds(wait);
+    auto self = shared_from_this();
+    const int attempt = m_attempt;
+    const int of = s.Retries;
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [self, attempt, of, wait] {
+                if (self->Owner)
+                    self->Owner->RelayRetry(self, attempt, of, wait);
+            },
+            Qt::QueuedConnection);
+    return Next::Wait;
+}
