@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -140,6 +141,7 @@ private:
     void zprava_chyba(const QString& text) override;
     void spust_casovac() override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
+    void pauza_slotu(int slot, int ms) override;
 
     std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
@@ -154,4 +156,5 @@ private:
     } m_zobrazeni;
     QTimer* m_obnova = nullptr;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
+    std::vector<QTimer*> m_pauzy;   // a slot's pause before its next image
 };

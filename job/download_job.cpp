@@ -1,6 +1,7 @@
 #include "job/download_job.h"
 
 #include "job/folders.h"
+#include "job/pauza.h"
 #include "job/souhrn.h"
 
 #include <QFileInfo>
@@ -197,10 +198,13 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     fetcher.uklid(v.kam_ulozit);
 
     m_nastaveni = view.nastaveni();
+    if (auto chyba = fetcher.zacni(m_nastaveni))
+        return chyba;
     m_slozka = v.kam_ulozit;
     m_prvni_adresa = v.adresa1;
     m_sirka = v.delka_cisla;
     m_sloty.assign(size_t(std::clamp(m_nastaveni.parallel, 1, 8)), std::nullopt);
+    m_pauzy.assign(m_sloty.size(), {});
     m_pripravene.clear();
     m_dalsi = 1;
     m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
@@ -258,6 +262,10 @@ DownloadJob::Bezici* DownloadJob::bezici(int slot)
 
 int DownloadJob::volny_slot() const
 {
+    // A slot whose pause has just ended takes the row that waited for it.
+    for (size_t i = 0; i < m_sloty.size() && i < m_pauzy.size(); ++i)
+        if (!m_sloty[i] && m_pauzy[i].hotova)
+            return int(i);
     for (size_t i = 0; i < m_sloty.size(); ++i)
         if (!m_sloty[i])
             return int(i);
@@ -279,6 +287,8 @@ std::optional<QString> DownloadJob::spust_pripravene()
         p.pripona_z_typu = pripona_z_typu();
         p.opakovani = m_nastaveni.retries;
         m_sloty[size_t(slot)] = Bezici{r.radek, 0, 0, false, p.soubor};
+        if (zacni_pauzu(slot, r))
+            continue;
         try {
             fetcher.spust(slot, p);
         } catch (const std::exception& e) {
@@ -295,6 +305,36 @@ std::optional<QString> DownloadJob::spust_pripravene()
 
 std::optional<QString> DownloadJob::Timer1Timer()
 {
+    return spust_pripravene();
+}
+
+bool DownloadJob::zacni_pauzu(int slot, const Radek& r)
+{
+    // Every slot waits before each of its images but its first.
+    PauzaSlotu& p = m_pauzy[size_t(slot)];
+    const bool due = p.pouzit && !p.hotova;
+    p.pouzit = true;
+    p.hotova = false;
+    const int ms = due ? pauza_ms(m_nastaveni.pause_min, m_nastaveni.pause_max, m_nahoda) : 0;
+    if (ms <= 0)
+        return false;
+    p.radek = r;
+    m_sloty[size_t(slot)]->pauza = true;
+    view.nastav_bunku(r.radek, 1, QStringLiteral("Čeká se"));
+    view.pauza_slotu(slot, ms);
+    return true;
+}
+
+std::optional<QString> DownloadJob::konec_pauzy(int slot)
+{
+    Bezici* b = bezici(slot);
+    if (!b || !b->pauza || !stav.stahovani_bezi)
+        return std::nullopt;
+    PauzaSlotu& p = m_pauzy[size_t(slot)];
+    m_sloty[size_t(slot)].reset();
+    p.hotova = true;
+    view.nastav_bunku(p.radek.radek, 1, kStahujeSe);
+    m_pripravene.insert(m_pripravene.begin(), p.radek);
     return spust_pripravene();
 }
 
@@ -480,6 +520,8 @@ void DownloadJob::zastav_vse(const QString& stav_radku)
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (!m_sloty[i])
             continue;
+        if (m_sloty[i]->pauza)
+            view.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
         view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
         m_sloty[i].reset();
@@ -494,6 +536,8 @@ void DownloadJob::zastav_vse(const QString& stav_radku)
 void DownloadJob::zrus_vse()
 {
     for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (m_sloty[i] && m_sloty[i]->pauza)
+            view.pauza_slotu(int(i), -1);
         if (m_sloty[i])
             fetcher.zrus(int(i));
         m_sloty[i].reset();

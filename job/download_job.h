@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     virtual void spust_casovac() = 0;
     // Loads the preview; returns the error text when the picture cannot be shown.
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
+    // A one-shot timer of the slot: DownloadJob::konec_pauzy(slot) after `ms`;
+    // ms < 0 stops it.
+    virtual void pauza_slotu(int slot, int ms) = 0;
 };
 
 // One transfer the job asks for.
@@ -65,6 +69,9 @@ public:
     virtual void zrus(int slot) = 0;
     // Removes temporary files that ended programs left in the folder.
     virtual void uklid(const QString& slozka) = 0;
+    // Prepares the job's transfers with its settings before the first one;
+    // the reason in Czech when they cannot start.
+    virtual std::optional<QString> zacni(const Nastaveni&) { return std::nullopt; }
 };
 
 class DownloadJob {
@@ -83,6 +90,10 @@ public:
     std::optional<QString> HTTPGet1Error(int slot);
     void HTTPGet1RetryWait(int slot, int attempt, int of);
     std::optional<QString> Timer1Timer();
+    // The slot's pause before its next image has ended.
+    std::optional<QString> konec_pauzy(int slot);
+    // The pauses are random; a test fixes them.
+    void nastav_nahodu(unsigned seed) { m_nahoda.seed(seed); }
     // The window is closing: every transfer ends, silently.
     void zrus_vse();
 
@@ -100,6 +111,7 @@ private:
         qint64 prijato = 0;
         bool ceka = false;    // waiting before a retry
         QString soubor;       // the target
+        bool pauza = false;   // waiting before the transfer starts
     };
     struct Radek {            // a row prepared for its transfer
         qint64 radek = 0;
@@ -121,6 +133,8 @@ private:
     void ukaz_prubeh();
     int volny_slot() const;
     Bezici* bezici(int slot);
+    // Starts the slot's pause before the row when one is due.
+    bool zacni_pauzu(int slot, const Radek& r);
     bool pripona_z_typu() const { return m_kdekoli && m_kdekoli->pripona.isEmpty(); }
     bool soubezne() const { return m_nastaveni.parallel > 1; }
 
@@ -143,4 +157,11 @@ private:
     qint64 m_selhalo = 0;
     qint64 m_prijato_hotovych = 0;
     std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
+    struct PauzaSlotu {
+        bool pouzit = false;   // the slot has started an image in this job
+        bool hotova = false;   // its pause has ended; the next image goes at once
+        Radek radek;           // the row waiting for it
+    };
+    std::vector<PauzaSlotu> m_pauzy;
+    std::mt19937 m_nahoda{std::random_device{}()};
 };

@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -57,7 +58,20 @@ bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
     return vychozi;
 }
 
+// Seconds in tenths, as the dialog edits them.
+double sekundy(const QSettings& s, const QString& klic, double vychozi, double od, double po)
+{
+    bool ok = false;
+    const double v = s.value(klic).toString().trimmed().toDouble(&ok);
+    return ok && v >= od && v <= po ? std::round(v * 10) / 10 : vychozi;
+}
+
 } // namespace
+
+QString vychozi_agent()
+{
+    return QStringLiteral("Pixlovec/" PIXLOVEC_VERSION);
+}
 
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
@@ -69,6 +83,14 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
     n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
+    n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
+    n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
+    n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
+    n.pause_min = sekundy(s, QStringLiteral("pause_min"), v.pause_min, 0, kNejdelsiPauza);
+    // A maximum below the minimum would make no range: it falls back to the minimum.
+    n.pause_max = sekundy(s, QStringLiteral("pause_max"), n.pause_min, n.pause_min, kNejdelsiPauza);
+    n.max_per_server = cislo(s, QStringLiteral("max_per_server"), v.max_per_server, 0, 8);
+    n.max_speed = cislo(s, QStringLiteral("max_speed"), v.max_speed, 0, kNejvyssiRychlost);
     return n;
 }
 
@@ -80,4 +102,11 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
     s.setValue(QStringLiteral("referer_text"), n.referer_text);
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
+    s.setValue(QStringLiteral("user_agent"), n.user_agent);
+    s.setValue(QStringLiteral("cookies_file"), n.cookies_file);
+    s.setValue(QStringLiteral("headers"), n.headers);
+    s.setValue(QStringLiteral("pause_min"), n.pause_min);
+    s.setValue(QStringLiteral("pause_max"), n.pause_max);
+    s.setValue(QStringLiteral("max_per_server"), n.max_per_server);
+    s.setValue(QStringLiteral("max_speed"), n.max_speed);
 }

@@ -52,6 +52,9 @@ void THTTPGet::FetchToFile()
     settings.RetryBaseMs = RetryBaseMs;
     settings.RetryMaxMs = RetryMaxMs;
     settings.RetryAfterMaxMs = RetryAfterMaxMs;
+    settings.Headers = Headers;
+    settings.MaxRecvSpeed = MaxRecvSpeed;
+    settings.Cookies = Cookies;
 
     TransferEngine* engine = nullptr;
     try {

@@ -1,5 +1,6 @@
 #include "net/http_get_thread.h"
 
+#include "net/cookie_session.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
 #include "net/split_url.h"
@@ -206,6 +207,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     if (m_headers)
         curl_slist_free_all(m_headers);
     m_headers = curl_slist_append(nullptr, ("Accept: " + s.AcceptTypes.toUtf8()).constData());
+    m_headers = AppendUserHeaders(m_headers);
     if (!s.UseCache) {
         m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
         m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
@@ -261,10 +263,57 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    if (!SetUpServerSettings(easy))
+        return false;
 
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
+    return true;
+}
+
+curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
+{
+    // The user's Accept replaces ours rather than going beside it.
+    for (const QString& h : s.Headers) {
+        if (h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
+            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive)) {
+            curl_slist_free_all(list);
+            list = nullptr;
+        }
+    }
+    for (const QString& h : s.Headers)
+        list = curl_slist_append(list, h.toUtf8().constData());
+    return list;
+}
+
+bool THTTPGetThread::SetUpServerSettings(CURL* easy)
+{
+    // The job shares its budget among its transfers.
+    if (s.MaxRecvSpeed > 0) {
+        const CURLcode rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
+        if (rc != CURLE_OK) {
+            Fail(QString::fromUtf8(curl_easy_strerror(rc)));
+            return false;
+        }
+    }
+    if (!s.Cookies)
+        return true;
+    QString error;
+    CURLSH* share = s.Cookies->Share(error);
+    if (!share) {
+        Fail(error);
+        return false;
+    }
+    // The empty name turns the handle's cookie engine on without reading a
+    // file: the share already holds the job's cookies.
+    CURLcode rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    if (rc != CURLE_OK) {
+        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // thread drives it; the main thread only cancels it and takes its result.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include <curl/curl.h>
 
+class CookieSession;
 class THTTPGet;
 
 // Copies of the component's settings, taken when a transfer starts.
@@ -36,6 +38,9 @@ struct TransferSettings {
     int RetryBaseMs = 1000;
     int RetryMaxMs = 30000;
     int RetryAfterMaxMs = 60000;
+    QStringList Headers;                      // libcurl's form: "Name: value" or "Name;"
+    qint64 MaxRecvSpeed = 0;                  // bytes/s, 0 none
+    std::shared_ptr<CookieSession> Cookies;   // the job's cookies, if any
 };
 
 class THTTPGetThread : public std::enable_shared_from_this<THTTPGetThread> {
@@ -58,6 +63,8 @@ public:
     // Whether the current attempt has a response yet, and of which version.
     bool GotHeader() const { return m_gotHeader; }
     bool Http2() const { return m_http2; }
+    // Whether the transfer's handle takes a job's share, and is not pooled.
+    bool OwnShare() const { return bool(s.Cookies); }
     // The attempt on the easy handle has ended (already out of the multi
     // handle). `stalled`: no byte came for StallTimeoutMs.
     Next EndAttempt(CURLcode result, bool stalled);
@@ -107,6 +114,8 @@ public:
 
 private:
     bool CheckResponse();
+    bool SetUpServerSettings(CURL* easy);
+    curl_slist* AppendUserHeaders(curl_slist* list) const;
     bool OpenTemp();
     void DropAttemptFile();
     void PostProgress(qint64 total, qint64 readed);

@@ -59,6 +59,17 @@ struct FakeView : JobView {
         previews << c;
         return std::nullopt;
     }
+    std::map<int, int> pauses;   // slot -> ms of the running pause
+    QList<int> pausesAsked;
+    void pauza_slotu(int slot, int ms) override
+    {
+        if (ms < 0) {
+            pauses.erase(slot);
+            return;
+        }
+        pauses[slot] = ms;
+        pausesAsked << ms;
+    }
 };
 
 struct FakeFetcher : JobFetcher {
