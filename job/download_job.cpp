@@ -331,6 +331,14 @@ std::optional<QString> DownloadJob::konec_pauzy(int slot)
     if (!b || !b->pauza || !stav.stahovani_bezi)
         return std::nullopt;
     PauzaSlotu& p = m_pauzy[size_t(slot)];
+    // Images start in series order: the pause that ends first takes the
+    // earliest row that waits.
+    for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (m_sloty[i] && m_sloty[i]->pauza && m_pauzy[i].radek.radek < p.radek.radek) {
+            std::swap(m_pauzy[i].radek, p.radek);
+            std::swap(*m_sloty[i], *m_sloty[size_t(slot)]);
+        }
+    }
     m_sloty[size_t(slot)].reset();
     p.hotova = true;
     view.nastav_bunku(p.radek.radek, 1, kStahujeSe);
