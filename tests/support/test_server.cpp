@@ -322,7 +322,8 @@ void TestServer::serve(int fd, int number)
         }
         const bool chunkedReply = reply.chunked && http11;
         const bool framed = chunkedReply || !reply.lengthText.isEmpty() || reply.contentLength;
-        keepAlive = http11 && connection != "close" && reply.fault == Reply::Fault::None && framed;
+        const bool whole = reply.fault == Reply::Fault::None || reply.fault == Reply::Fault::Hold;
+        keepAlive = http11 && connection != "close" && whole && framed;
 
         auto waitReleased = [this] {
             std::unique_lock lock(m_mutex);
@@ -361,7 +362,7 @@ void TestServer::serve(int fd, int number)
         c.sendAll(out);
         if (reply.fault == Reply::Fault::StallDuring)
             waitReleased();
-        if (reply.fault == Reply::Fault::PauseDuring) {
+        if (reply.fault == Reply::Fault::PauseDuring || reply.fault == Reply::Fault::Hold) {
             waitReleased();
             const QByteArray rest = reply.body.mid(reply.cutAt);
             c.sendAll(chunkedReply ? chunked(rest) + "0\r\n\r\n" : rest);

@@ -24,6 +24,7 @@ struct Reply {
         StallBefore,   // send nothing at all
         StallDuring,   // send the headers and `cutAt` body bytes, then nothing
         PauseDuring,   // send `cutAt` body bytes, wait for releaseStalls(), send the rest
+        Hold,          // as PauseDuring, and the connection is kept for the next request
         BadChunk,      // chunked: send `cutAt` body bytes, then a chunk size that is no number
     };
     int status = 200;
