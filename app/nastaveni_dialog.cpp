@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -171,8 +172,9 @@ QWidget* NastaveniDialog::vytvor_server(const QFont& pole)
             pauza_od->setValue(v);
     });
     connect(vybrat_cookies, &QPushButton::clicked, this, [this] {
+        const QString dosavadni = soubor_cookies->text().trimmed();
         const QString soubor = desktop::chooseFile(this, QStringLiteral("Vyberte soubor cookies (cookies.txt):"),
-                                                   QFileInfo(soubor_cookies->text()).path());
+                                                   dosavadni.isEmpty() ? QDir::homePath() : QFileInfo(dosavadni).path());
         if (!soubor.isEmpty())
             soubor_cookies->setText(soubor);
     });
