@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,7 @@ namespace {
 // than the read, and the eye cannot tell 20 ms apart.
 constexpr auto kReportInterval = milliseconds(20);
 constexpr long kReadBuffer = 256 * 1024;
+constexpr long kSmallestReadBuffer = 1024;   // CURLOPT_BUFFERSIZE's minimum
 // An error page is read to its end so that the connection stays usable; one
 // larger than this is not worth it.
 constexpr qint64 kErrorPageLimit = 64 * 1024;
@@ -287,15 +289,51 @@ curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
     return list;
 }
 
+long THTTPGetThread::LimitedReadBuffer() const
+{
+    // libcurl paces a limited transfer between its reads, but reads up to a
+    // hundred buffers at once while the socket has data: with a large buffer a
+    // picture that the network delivers fast would arrive unpaced. A fifth of
+    // a second's worth in those hundred reads keeps the pace.
+    return std::clamp<long>(long(s.MaxRecvSpeed / 500), kSmallestReadBuffer, kReadBuffer);
+}
+
+int THTTPGetThread::StallLimitMs() const
+{
+    const int stall = std::max(1, s.StallTimeoutMs);
+    if (s.MaxRecvSpeed <= 0)
+        return stall;
+    // A limited transfer is silent, by design, while it waits out the burst
+    // it just read.
+    const qint64 burstMs = 100 * qint64(LimitedReadBuffer()) * 1000 / s.MaxRecvSpeed;
+    return int(std::min<qint64>(std::max<qint64>(stall, 2 * burstMs), INT_MAX));
+}
+
+int THTTPGetThread::RequestSentCallback(void* p, char*, char*, int, int)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    t->m_requestSent = true;
+    t->m_lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
 bool THTTPGetThread::SetUpServerSettings(CURL* easy)
 {
+    // A transfer that waits for a connection to its server (a limit on
+    // connections per server) is not stalled: the clock starts when its
+    // request goes out. Making the connection has its own timeout.
+    m_requestSent = false;
+    CURLcode rc = curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THTTPGetThread::RequestSentCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     // The job shares its budget among its transfers.
-    if (s.MaxRecvSpeed > 0) {
-        const CURLcode rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
-        if (rc != CURLE_OK) {
-            Fail(QString::fromUtf8(curl_easy_strerror(rc)));
-            return false;
-        }
+    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
+        rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
+    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
+        rc = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, LimitedReadBuffer());
+    if (rc != CURLE_OK) {
+        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
+        return false;
     }
     if (!s.Cookies)
         return true;
@@ -307,7 +345,7 @@ bool THTTPGetThread::SetUpServerSettings(CURL* easy)
     }
     // The empty name turns the handle's cookie engine on without reading a
     // file: the share already holds the job's cookies.
-    CURLcode rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (rc != CURLE_OK) {
@@ -467,7 +505,9 @@ void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
 
 bool THTTPGetThread::StalledAt(Clock::time_point now) const
 {
-    return now - m_lastActivity > milliseconds(std::max(1, s.StallTimeoutMs));
+    if (!m_requestSent)
+        return false;
+    return now - m_lastActivity > milliseconds(StallLimitMs());
 }
 
 int THTTPGetThread::PollMs() const

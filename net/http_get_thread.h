@@ -115,6 +115,9 @@ public:
 private:
     bool CheckResponse();
     bool SetUpServerSettings(CURL* easy);
+    long LimitedReadBuffer() const;
+    int StallLimitMs() const;
+    static int RequestSentCallback(void* self, char*, char*, int, int);
     curl_slist* AppendUserHeaders(curl_slist* list) const;
     bool OpenTemp();
     void DropAttemptFile();
@@ -159,6 +162,7 @@ private:
     qint64 m_reported = -1;
     bool m_finalReport = false;
     Clock::time_point m_lastActivity;
+    bool m_requestSent = false;   // the attempt has its connection
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;

@@ -87,6 +87,7 @@ private slots:
     void pauseBetweenImages();
     void stopEndsThePause();
     void connectionsPerServer();
+    void waitingForAConnectionIsNotAStall();
 
 private:
     void serveSeries(TestServer& s, const QString& prefix, int from, int to);
@@ -419,6 +420,25 @@ void TestServerSettings::connectionsPerServer()
             QCOMPARE(server->maxOpenConnections(), limit);
         }
     }
+}
+
+void TestServerSettings::waitingForAConnectionIsNotAStall()
+{
+    // One connection for two slots: the second image waits for the first,
+    // which the rate limit keeps arriving for longer than the stall timeout.
+    server->route("/w/i1.jpg", Reply::with(QByteArray(1500000, 'a')));
+    server->route("/w/i2.jpg", Reply::with(picture(2)));
+    setting("parallel", 2);
+    setting("max_per_server", 1);
+    setting("max_speed", 1024);
+    setting("retries", 0);
+    w->HTTPGet1->StallTimeoutMs = 1500;
+    run(server->url("/w/i1.jpg"), server->url("/w/i2.jpg"));
+    QCOMPARE(boxes.size(), 2);   // the first file is no picture to preview
+    QCOMPARE(boxes[0].text, kDone);
+    QCOMPARE(server->log().size(), size_t(2));
+    QCOMPARE(server->connectionCount(), 1);
+    QCOMPARE(QFileInfo(dir->filePath("x1.jpg")).size(), 1500000);
 }
 
 QTEST_MAIN(TestServerSettings)
