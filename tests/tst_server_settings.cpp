@@ -79,6 +79,7 @@ private slots:
     void agentInJobAfterJob();
     void cookiesGoOnlyWhereTheyBelong();
     void cookiesTheServerSetsLastForTheJob();
+    void secureCookieOverHttps();
     void cookiesFileThatCannotBeUsed_data();
     void cookiesFileThatCannotBeUsed();
     void extraHeadersAndRedirects();
@@ -251,6 +252,25 @@ void TestServerSettings::cookiesTheServerSetsLastForTheJob()
     }
     QCOMPARE(read_file(file), cookies);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 4);   // three images and the cookies
+}
+
+void TestServerSettings::secureCookieOverHttps()
+{
+    TestServer tls(true);
+    serveSeries(tls, "/t/i", 1, 3);
+    const QByteArray cookies = "127.0.0.1\tFALSE\t/\tTRUE\t0\tlogin\t" + QByteArray(kSecret.c_str()) + "\n";
+    const QString file = dir->filePath("cookies.txt");
+    write_file(file, cookies);
+    setting("cookies_file", file);
+    setting("parallel", 2);
+    w->HTTPGet1->CAFile = TestServer::certificateFile();
+    run(tls.url("/t/i1.jpg"), tls.url("/t/i3.jpg"));
+    QCOMPARE(texts(), QStringList{kDone});
+    QCOMPARE(tls.log().size(), size_t(3));
+    for (const auto& r : tls.log())
+        QCOMPARE(r.values("cookie"), std::vector<std::string>{"login=" + kSecret});
+    // The job's own handles still reuse the kept connections.
+    QVERIFY(tls.connectionCount() <= 2);
 }
 
 void TestServerSettings::cookiesFileThatCannotBeUsed_data()
