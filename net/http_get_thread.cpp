@@ -276,7 +276,8 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
 
 curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
 {
-    // The user's Accept replaces ours rather than going beside it.
+    // The user's Accept replaces ours rather than going beside it; `list`
+    // holds only ours so far.
     for (const QString& h : s.Headers) {
         if (h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
             || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive)) {
