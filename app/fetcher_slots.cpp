@@ -119,6 +119,8 @@ std::optional<QString> FetcherSlots::zacni(const Nastaveni& n)
     const RozlozeneHlavicky hlavicky = rozloz_hlavicky(n.headers);
     if (hlavicky.chyba)
         return hlavicky.chyba;
+    if (auto chyba = chyba_agenta(n.user_agent))
+        return chyba;
     // The file is read anew for each job: the user may have exported it again.
     std::shared_ptr<CookieSession> cookies;
     if (!n.cookies_file.isEmpty()) {

@@ -66,3 +66,10 @@ QStringList hlavicky_pro_curl(const QList<Hlavicka>& hlavicky)
         out << (h.hodnota.isEmpty() ? h.nazev + QLatin1Char(';') : h.nazev + QStringLiteral(": ") + h.hodnota);
     return out;
 }
+
+std::optional<QString> chyba_agenta(const QString& agent)
+{
+    if (ma_ridici_znak(agent))
+        return QStringLiteral("Identifikace programu (User-Agent) obsahuje řídicí znak.");
+    return std::nullopt;
+}

@@ -26,3 +26,7 @@ RozlozeneHlavicky rozloz_hlavicky(const QString& text);
 // The lines as libcurl's header list takes them; an empty value is sent empty
 // (libcurl would drop "Name:" instead).
 QStringList hlavicky_pro_curl(const QList<Hlavicka>& hlavicky);
+
+// The agent goes into a header line too: a control character (a hand-edited
+// settings file) would end it early.
+std::optional<QString> chyba_agenta(const QString& agent);

@@ -22,6 +22,7 @@ private slots:
     void headerLines();
     void refusedHeaderLines_data();
     void refusedHeaderLines();
+    void agentOnOneLine();
     void cookiesFiles_data();
     void cookiesFiles();
     void cookiesFileThatCannotBeRead();
@@ -82,6 +83,16 @@ void TestRequestRules::refusedHeaderLines()
     QVERIFY2(r.chyba->startsWith(QString("Další hlavičky, řádek %1: ").arg(line)), qPrintable(*r.chyba));
     QVERIFY2(r.chyba->contains(reason), qPrintable(*r.chyba));
     QVERIFY2(!r.chyba->contains(kSecret), qPrintable(*r.chyba));
+}
+
+void TestRequestRules::agentOnOneLine()
+{
+    QVERIFY(!chyba_agenta(""));
+    QVERIFY(!chyba_agenta("Mozilla/5.0 (X11; Linux x86_64; rv:146.0) Gecko/20100101 Firefox/146.0"));
+    const auto chyba = chyba_agenta("Pixlovec\r\nX-Injected: " + kSecret);
+    QVERIFY(chyba);
+    QVERIFY(chyba->startsWith("Identifikace programu (User-Agent)"));
+    QVERIFY(!chyba->contains(kSecret));
 }
 
 void TestRequestRules::cookiesFiles_data()

@@ -83,7 +83,8 @@ private slots:
     void cookiesFileThatCannotBeUsed_data();
     void cookiesFileThatCannotBeUsed();
     void extraHeadersAndRedirects();
-    void headersRefusedAtStart();
+    void handEditedSettingsRefusedAtStart_data();
+    void handEditedSettingsRefusedAtStart();
     void pauseBetweenImages_data();
     void pauseBetweenImages();
     void stopEndsThePause();
@@ -346,14 +347,28 @@ void TestServerSettings::extraHeadersAndRedirects()
     QCOMPARE(plain.values("accept"), std::vector<std::string>{"*/*"});
 }
 
-void TestServerSettings::headersRefusedAtStart()
+void TestServerSettings::handEditedSettingsRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("header line without a colon")
+        << "headers" << QString::fromStdString("X-A: 1\nBearer " + kSecret) << "Další hlavičky, řádek 2: ";
+    QTest::newRow("agent over two lines") << "user_agent" << QString::fromStdString("Pixlovec\r\nX-B: " + kSecret)
+                                          << "Identifikace programu (User-Agent) obsahuje řídicí znak";
+}
+
+void TestServerSettings::handEditedSettingsRefusedAtStart()
 {
     // A hand-edited settings file may hold what the dialog refuses.
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
     serveSeries(*server, "/r/i", 1, 2);
-    setting("headers", QString::fromStdString("X-A: 1\nBearer " + kSecret));
+    setting(key, value);
     run(server->url("/r/i1.jpg"), server->url("/r/i2.jpg"));
     QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes[0].text.startsWith("Další hlavičky, řádek 2: "), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.startsWith(message), qPrintable(boxes[0].text));
     QVERIFY(!boxes[0].text.contains(QString::fromStdString(kSecret)));
     QTest::qWait(50);
     QVERIFY(server->log().empty());
