@@ -7,6 +7,7 @@
 namespace {
 std::function<void(const QString&)> g_open;
 std::function<QString(const QString&)> g_choose;
+std::function<QString(const QString&)> g_chooseFile;
 }
 
 namespace desktop {
@@ -36,6 +37,18 @@ QString chooseFolder(QWidget* parent, const QString& headline, const QString& st
     if (g_choose)
         return g_choose(start);
     return QFileDialog::getExistingDirectory(parent, headline, start, QFileDialog::ShowDirsOnly);
+}
+
+void setChooseFileHook(std::function<QString(const QString&)> hook)
+{
+    g_chooseFile = std::move(hook);
+}
+
+QString chooseFile(QWidget* parent, const QString& headline, const QString& start)
+{
+    if (g_chooseFile)
+        return g_chooseFile(start);
+    return QFileDialog::getOpenFileName(parent, headline, start);
 }
 
 } // namespace desktop

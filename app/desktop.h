@@ -18,4 +18,8 @@ void setOpenHook(std::function<void(const QString&)> hook);
 QString chooseFolder(QWidget* parent, const QString& headline, const QString& start);
 void setChooseFolderHook(std::function<QString(const QString& start)> hook);
 
+// The file chooser: the chosen file, or empty when cancelled.
+QString chooseFile(QWidget* parent, const QString& headline, const QString& start);
+void setChooseFileHook(std::function<QString(const QString& start)> hook);
+
 } // namespace desktop

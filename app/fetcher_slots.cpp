@@ -1,8 +1,13 @@
 #include "app/fetcher_slots.h"
 
+#include "job/hlavicky.h"
+#include "net/cookie_session.h"
+#include "net/cookies_file.h"
 #include "net/http_get.h"
 #include "net/temp_file.h"
+#include "net/transfer_engine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void copy_fetcher_settings(const THTTPGet& from, THTTPGet& to)
@@ -21,6 +26,9 @@ void copy_fetcher_settings(const THTTPGet& from, THTTPGet& to)
     to.RetryBaseMs = from.RetryBaseMs;
     to.RetryMaxMs = from.RetryMaxMs;
     to.RetryAfterMaxMs = from.RetryAfterMaxMs;
+    to.Headers = from.Headers;
+    to.MaxRecvSpeed = from.MaxRecvSpeed;
+    to.Cookies = from.Cookies;
 }
 
 namespace {
@@ -114,6 +122,31 @@ void FetcherSlots::zrus_vse()
     }
     silence(m_first);
     m_first->Cancel();
+}
+
+std::optional<QString> FetcherSlots::zacni(const Nastaveni& n)
+{
+    // A hand-edited settings file may hold what the dialog refuses.
+    const RozlozeneHlavicky hlavicky = rozloz_hlavicky(n.headers);
+    if (hlavicky.chyba)
+        return hlavicky.chyba;
+    if (auto chyba = chyba_agenta(n.user_agent))
+        return chyba;
+    // The file is read anew for each job: the user may have exported it again.
+    std::shared_ptr<CookieSession> cookies;
+    if (!n.cookies_file.isEmpty()) {
+        if (auto chyba = check_cookies_file(n.cookies_file))
+            return chyba;
+        cookies = std::make_shared<CookieSession>(n.cookies_file);
+    }
+    m_first->Agent = n.user_agent;
+    m_first->Headers = hlavicky_pro_curl(hlavicky.hlavicky);
+    m_first->Cookies = std::move(cookies);
+    // Each slot gets its share of the job's rate.
+    const qint64 sloty = std::clamp(n.parallel, 1, 8);
+    m_first->MaxRecvSpeed = n.max_speed > 0 ? std::max<qint64>(1, qint64(n.max_speed) * 1024 / sloty) : 0;
+    TransferEngine::instance().setMaxHostConnections(n.max_per_server);
+    return std::nullopt;
 }
 
 void FetcherSlots::uklid(const QString& slozka)

@@ -30,6 +30,8 @@ public:
     void predem(int slot, const Pozadavek& p) override;
     void zrus(int slot) override;
     void uklid(const QString& slozka) override;
+    // The "Server" settings go to HTTPGet1, and with it to every slot.
+    std::optional<QString> zacni(const Nastaveni& n) override;
     // Every transfer ends silently (the window is closing).
     void zrus_vse();
 

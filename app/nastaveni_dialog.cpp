@@ -1,12 +1,24 @@
 #include "app/nastaveni_dialog.h"
 
+#include "app/desktop.h"
+#include "app/message_box.h"
+#include "job/hlavicky.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -19,6 +31,13 @@ QFont pismo(const QString& family, int pixels)
 
 // The combos list their choices in the order of the enums' values.
 const int kVlastniText = int(Nastaveni::Referer::Vlastni);
+
+// Browsers' own agents, for galleries that answer only those; worth bringing
+// up to date with the browsers' releases.
+const QString kFirefoxLinux =
+    QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:146.0) Gecko/20100101 Firefox/146.0");
+const QString kChromeWindows = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                                              "(KHTML, like Gecko) Chrome/143.0.0.0 Safari/537.36");
 
 } // namespace
 
@@ -56,8 +75,10 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     connect(tlacitka, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(tlacitka, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto* form = new QFormLayout(this);
-    form->setSizeConstraint(QLayout::SetFixedSize);
+    stranky = new QTabWidget(this);
+    auto* stahovani = new QWidget;
+    stranky->addTab(stahovani, QStringLiteral("Stahování"));
+    auto* form = new QFormLayout(stahovani);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->setLabelAlignment(Qt::AlignLeft);
     form->addRow(QStringLiteral("Stahovat současně:"), soucasne);
@@ -65,10 +86,15 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Počet opakování:"), opakovani);
     form->addRow(QStringLiteral("Odesílat Referer:"), referer);
     form->addRow(QString(), referer_text);
-    form->addRow(QStringLiteral("Hledání konce přeskočí chybějících čísel:"), mezera);
+    form->addRow(QStringLiteral("Mezera v číslování při hledání konce:"), mezera);
     form->addRow(preskocit_existujici);
     form->addRow(predem);
-    form->addRow(tlacitka);
+    stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
+
+    auto* sloupec = new QVBoxLayout(this);
+    sloupec->setSizeConstraint(QLayout::SetFixedSize);
+    sloupec->addWidget(stranky);
+    sloupec->addWidget(tlacitka);
 
     connect(referer, &QComboBox::currentIndexChanged, this,
             [this](int i) { referer_text->setEnabled(i == kVlastniText); });
@@ -82,6 +108,96 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
     mezera->setValue(n.probe_gap);
+
+    identifikace->setCurrentText(n.user_agent);
+    soubor_cookies->setText(n.cookies_file);
+    dalsi_hlavicky->setPlainText(n.headers);
+    pauza_od->setValue(n.pause_min);
+    pauza_do->setValue(n.pause_max);
+    spojeni_na_server->setValue(n.max_per_server);
+    omezit_rychlost->setValue(n.max_speed);
+}
+
+QWidget* NastaveniDialog::vytvor_server(const QFont& pole)
+{
+    auto* stranka = new QWidget;
+    identifikace = new QComboBox(stranka);
+    identifikace->setEditable(true);
+    identifikace->addItems({vychozi_agent(), kFirefoxLinux, kChromeWindows});
+    identifikace->setMinimumWidth(300);
+    identifikace->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    soubor_cookies = new QLineEdit(stranka);
+    soubor_cookies->setMinimumWidth(220);
+    vybrat_cookies = new QPushButton(QStringLiteral("Vybrat…"), stranka);
+    dalsi_hlavicky = new QPlainTextEdit(stranka);
+    dalsi_hlavicky->setTabChangesFocus(true);
+    dalsi_hlavicky->setLineWrapMode(QPlainTextEdit::NoWrap);
+    dalsi_hlavicky->setFixedSize(300, 72);
+    pauza_od = new QDoubleSpinBox(stranka);
+    pauza_do = new QDoubleSpinBox(stranka);
+    for (QDoubleSpinBox* p : {pauza_od, pauza_do}) {
+        p->setRange(0, kNejdelsiPauza);
+        p->setDecimals(1);
+        p->setSingleStep(0.5);
+    }
+    spojeni_na_server = new QSpinBox(stranka);
+    spojeni_na_server->setRange(0, 8);
+    spojeni_na_server->setSpecialValueText(QStringLiteral("bez omezení"));
+    omezit_rychlost = new QSpinBox(stranka);
+    omezit_rychlost->setRange(0, kNejvyssiRychlost);
+    omezit_rychlost->setSingleStep(64);
+    omezit_rychlost->setSpecialValueText(QStringLiteral("bez omezení"));
+    for (QWidget* w : std::initializer_list<QWidget*>{identifikace, soubor_cookies, dalsi_hlavicky, pauza_od,
+                                                      pauza_do, spojeni_na_server, omezit_rychlost})
+        w->setFont(pole);
+
+    auto* cookies = new QHBoxLayout;
+    cookies->addWidget(soubor_cookies);
+    cookies->addWidget(vybrat_cookies);
+    auto* pauza = new QHBoxLayout;
+    pauza->addWidget(pauza_od);
+    pauza->addWidget(new QLabel(QStringLiteral("až"), stranka));
+    pauza->addWidget(pauza_do);
+    pauza->addStretch();
+
+    auto* form = new QFormLayout(stranka);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->setLabelAlignment(Qt::AlignLeft);
+    form->addRow(QStringLiteral("Identifikace programu (User-Agent):"), identifikace);
+    form->addRow(QStringLiteral("Soubor cookies:"), cookies);
+    form->addRow(QStringLiteral("Další hlavičky:"), dalsi_hlavicky);
+    form->addRow(QStringLiteral("Pauza mezi obrázky (s):"), pauza);
+    form->addRow(QStringLiteral("Nejvýš spojení na server:"), spojeni_na_server);
+    form->addRow(QStringLiteral("Omezit rychlost na (KiB/s):"), omezit_rychlost);
+
+    // The range stays a range whichever end is moved.
+    connect(pauza_od, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (pauza_do->value() < v)
+            pauza_do->setValue(v);
+    });
+    connect(pauza_do, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (pauza_od->value() > v)
+            pauza_od->setValue(v);
+    });
+    connect(vybrat_cookies, &QPushButton::clicked, this, [this] {
+        const QString dosavadni = soubor_cookies->text().trimmed();
+        const QString soubor = desktop::chooseFile(this, QStringLiteral("Vyberte soubor cookies (cookies.txt):"),
+                                                   dosavadni.isEmpty() ? QDir::homePath() : QFileInfo(dosavadni).path());
+        if (!soubor.isEmpty())
+            soubor_cookies->setText(soubor);
+    });
+    return stranka;
+}
+
+void NastaveniDialog::accept()
+{
+    if (const auto chyba = rozloz_hlavicky(dalsi_hlavicky->toPlainText()).chyba) {
+        stranky->setCurrentIndex(1);
+        dalsi_hlavicky->setFocus();
+        message_box::show(this, QStringLiteral("Chyba"), *chyba, BoxIcon::Error);
+        return;
+    }
+    QDialog::accept();
 }
 
 Nastaveni NastaveniDialog::nastaveni() const
@@ -95,5 +211,12 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
     n.probe_gap = mezera->value();
+    n.user_agent = identifikace->currentText();
+    n.cookies_file = soubor_cookies->text().trimmed();
+    n.headers = dalsi_hlavicky->toPlainText();
+    n.pause_min = pauza_od->value();
+    n.pause_max = pauza_do->value();
+    n.max_per_server = spojeni_na_server->value();
+    n.max_speed = omezit_rychlost->value();
     return n;
 }

@@ -8,9 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 
 class NastaveniDialog : public QDialog {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
 
     // What the fields say now.
     Nastaveni nastaveni() const;
+    // Refuses extra headers that no request could carry, naming the line.
+    void accept() override;
 
     QSpinBox* soucasne;
     QComboBox* pri_chybe;
@@ -28,6 +33,21 @@ public:
     QSpinBox* mezera;
     QCheckBox* preskocit_existujici;
     QCheckBox* predem;
+
+    // "Server"
+    QComboBox* identifikace;
+    QLineEdit* soubor_cookies;
+    QPushButton* vybrat_cookies;
+    QPlainTextEdit* dalsi_hlavicky;
+    QDoubleSpinBox* pauza_od;
+    QDoubleSpinBox* pauza_do;
+    QSpinBox* spojeni_na_server;
+    QSpinBox* omezit_rychlost;
+
+    QTabWidget* stranky;
     QPushButton* ok;
     QPushButton* zrusit;
+
+private:
+    QWidget* vytvor_server(const QFont& pole);
 };

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -148,6 +149,7 @@ private:
     void spust_casovac() override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
     void uloha_zacala() override;
+    void pauza_slotu(int slot, int ms) override;
 
     std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
@@ -164,4 +166,5 @@ private:
     QTimer* m_obnova = nullptr;
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
     QString m_nahled_cesta;         // the file the preview shows
+    std::vector<QTimer*> m_pauzy;   // a slot's pause before its next image
 };

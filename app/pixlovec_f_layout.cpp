@@ -132,7 +132,7 @@ void TForm1::createControls()
 
     HTTPGet1 = new THTTPGet(this);
     HTTPGet1->AcceptTypes = QStringLiteral("*/*");
-    HTTPGet1->Agent = QStringLiteral("Pixlovec");
+    HTTPGet1->Agent = vychozi_agent();
     HTTPGet1->BinaryData = true;
     HTTPGet1->UseCache = true;
     HTTPGet1->WaitThread = false;

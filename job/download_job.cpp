@@ -1,6 +1,7 @@
 #include "job/download_job.h"
 
 #include "job/folders.h"
+#include "job/pauza.h"
 #include "job/souhrn.h"
 
 #include <QFileInfo>
@@ -193,10 +194,13 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     fetcher.uklid(v.kam_ulozit);
 
     m_nastaveni = view.nastaveni();
+    if (auto chyba = fetcher.zacni(m_nastaveni))
+        return chyba;
     m_slozka = v.kam_ulozit;
     m_prvni_adresa = v.adresa1;
     m_sirka = v.delka_cisla;
     m_sloty.assign(size_t(std::clamp(m_nastaveni.parallel, 1, 8)), std::nullopt);
+    m_pauzy.assign(m_sloty.size(), {});
     m_pripravene.clear();
     m_dalsi = 1;
     m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
@@ -257,6 +261,10 @@ DownloadJob::Bezici* DownloadJob::bezici(int slot)
 
 int DownloadJob::volny_slot() const
 {
+    // A slot whose pause has just ended takes the row that waited for it.
+    for (size_t i = 0; i < m_sloty.size() && i < m_pauzy.size(); ++i)
+        if (!m_sloty[i] && m_pauzy[i].hotova)
+            return int(i);
     for (size_t i = 0; i < m_sloty.size(); ++i)
         if (!m_sloty[i])
             return int(i);
@@ -273,6 +281,8 @@ std::optional<QString> DownloadJob::spust_pripravene()
         m_pripravene.erase(m_pripravene.begin());
         const Pozadavek p = pozadavek(r);
         m_sloty[size_t(slot)] = Bezici{r.radek, 0, 0, false, p.soubor};
+        if (zacni_pauzu(slot, r))
+            continue;
         try {
             fetcher.spust(slot, p);
         } catch (const std::exception& e) {
@@ -303,8 +313,9 @@ Pozadavek DownloadJob::pozadavek(const Radek& r) const
 void DownloadJob::pozadej_predem(int slot, qint64 radek)
 {
     // The next row is only filled in when this one completes; its transfer
-    // need not wait for that. One already in the folder is not asked for.
-    if (radek >= stav.pocet)
+    // need not wait for that. One already in the folder is not asked for,
+    // nor one that must wait a pause after this one.
+    if (radek >= stav.pocet || m_nastaveni.pause_max > 0)
         return;
     const Radek dalsi = radek_c(radek + 1);
     const Pozadavek p = pozadavek(dalsi);
@@ -315,6 +326,44 @@ void DownloadJob::pozadej_predem(int slot, qint64 radek)
 
 std::optional<QString> DownloadJob::Timer1Timer()
 {
+    return spust_pripravene();
+}
+
+bool DownloadJob::zacni_pauzu(int slot, const Radek& r)
+{
+    // Every slot waits before each of its images but its first.
+    PauzaSlotu& p = m_pauzy[size_t(slot)];
+    const bool due = p.pouzit && !p.hotova;
+    p.pouzit = true;
+    p.hotova = false;
+    const int ms = due ? pauza_ms(m_nastaveni.pause_min, m_nastaveni.pause_max, m_nahoda) : 0;
+    if (ms <= 0)
+        return false;
+    p.radek = r;
+    m_sloty[size_t(slot)]->pauza = true;
+    view.nastav_bunku(r.radek, 1, QStringLiteral("Čeká se"));
+    view.pauza_slotu(slot, ms);
+    return true;
+}
+
+std::optional<QString> DownloadJob::konec_pauzy(int slot)
+{
+    Bezici* b = bezici(slot);
+    if (!b || !b->pauza || !stav.stahovani_bezi)
+        return std::nullopt;
+    PauzaSlotu& p = m_pauzy[size_t(slot)];
+    // Images start in series order: the pause that ends first takes the
+    // earliest row that waits.
+    for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (m_sloty[i] && m_sloty[i]->pauza && m_pauzy[i].radek.radek < p.radek.radek) {
+            std::swap(m_pauzy[i].radek, p.radek);
+            std::swap(*m_sloty[i], *m_sloty[size_t(slot)]);
+        }
+    }
+    m_sloty[size_t(slot)].reset();
+    p.hotova = true;
+    view.nastav_bunku(p.radek.radek, 1, kStahujeSe);
+    m_pripravene.insert(m_pripravene.begin(), p.radek);
     return spust_pripravene();
 }
 
@@ -550,6 +599,8 @@ void DownloadJob::zastav_vse(const QString& stav_radku)
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (!m_sloty[i])
             continue;
+        if (m_sloty[i]->pauza)
+            view.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
         view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
         m_sloty[i].reset();
@@ -566,6 +617,8 @@ void DownloadJob::zrus_vse()
 {
     zrus_predem();
     for (size_t i = 0; i < m_sloty.size(); ++i) {
+        if (m_sloty[i] && m_sloty[i]->pauza)
+            view.pauza_slotu(int(i), -1);
         if (m_sloty[i])
             fetcher.zrus(int(i));
         m_sloty[i].reset();

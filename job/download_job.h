@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
     // A job has passed its checks and begins: what the user typed for it is worth keeping.
     virtual void uloha_zacala() {}
+    // A one-shot timer of the slot: DownloadJob::konec_pauzy(slot) after `ms`;
+    // ms < 0 stops it.
+    virtual void pauza_slotu(int slot, int ms) = 0;
 };
 
 // One transfer the job asks for.
@@ -77,6 +81,9 @@ public:
     virtual void zrus(int slot) = 0;
     // Removes temporary files that ended programs left in the folder.
     virtual void uklid(const QString& slozka) = 0;
+    // Prepares the job's transfers with its settings before the first one;
+    // the reason in Czech when they cannot start.
+    virtual std::optional<QString> zacni(const Nastaveni&) { return std::nullopt; }
 };
 
 class DownloadJob {
@@ -95,6 +102,10 @@ public:
     std::optional<QString> HTTPGet1Error(int slot, const QString& duvod = {});
     void HTTPGet1RetryWait(int slot, int attempt, int of);
     std::optional<QString> Timer1Timer();
+    // The slot's pause before its next image has ended.
+    std::optional<QString> konec_pauzy(int slot);
+    // The pauses are random; a test fixes them.
+    void nastav_nahodu(unsigned seed) { m_nahoda.seed(seed); }
     // The window is closing: every transfer ends, silently.
     void zrus_vse();
 
@@ -112,6 +123,7 @@ private:
         qint64 prijato = 0;
         bool ceka = false;    // waiting before a retry
         QString soubor;       // the target
+        bool pauza = false;   // waiting before the transfer starts
     };
     struct Radek {            // a row prepared for its transfer
         qint64 radek = 0;
@@ -142,6 +154,8 @@ private:
     void ukaz_prubeh();
     int volny_slot() const;
     Bezici* bezici(int slot);
+    // Starts the slot's pause before the row when one is due.
+    bool zacni_pauzu(int slot, const Radek& r);
     bool pripona_z_typu() const { return m_kdekoli && m_kdekoli->pripona.isEmpty(); }
     bool soubezne() const { return m_nastaveni.parallel > 1; }
 
@@ -170,4 +184,11 @@ private:
     std::vector<Selhani> m_selhani;      // failed rows, in the order they failed
     std::optional<Selhani> m_konci;      // stop mode: the failure that ends the job
     std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
+    struct PauzaSlotu {
+        bool pouzit = false;   // the slot has started an image in this job
+        bool hotova = false;   // its pause has ended; the next image goes at once
+        Radek radek;           // the row waiting for it
+    };
+    std::vector<PauzaSlotu> m_pauzy;
+    std::mt19937 m_nahoda{std::random_device{}()};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -58,6 +59,14 @@ bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
     return vychozi;
 }
 
+// Seconds in tenths, as the dialog edits them.
+double sekundy(const QSettings& s, const QString& klic, double vychozi, double od, double po)
+{
+    bool ok = false;
+    const double v = s.value(klic).toString().trimmed().toDouble(&ok);
+    return ok && v >= od && v <= po ? std::round(v * 10) / 10 : vychozi;
+}
+
 } // namespace
 
 QString referer_pro(const Nastaveni& n, const QString& url)
@@ -73,6 +82,11 @@ QString referer_pro(const Nastaveni& n, const QString& url)
     return {};
 }
 
+QString vychozi_agent()
+{
+    return QStringLiteral("Pixlovec/" PIXLOVEC_VERSION);
+}
+
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
     const Nastaveni v;
@@ -85,6 +99,14 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
     n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, 0, 20);
+    n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
+    n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
+    n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
+    n.pause_min = sekundy(s, QStringLiteral("pause_min"), v.pause_min, 0, kNejdelsiPauza);
+    // A maximum below the minimum would make no range: it falls back to the minimum.
+    n.pause_max = sekundy(s, QStringLiteral("pause_max"), n.pause_min, n.pause_min, kNejdelsiPauza);
+    n.max_per_server = cislo(s, QStringLiteral("max_per_server"), v.max_per_server, 0, 8);
+    n.max_speed = cislo(s, QStringLiteral("max_speed"), v.max_speed, 0, kNejvyssiRychlost);
     return n;
 }
 
@@ -98,6 +120,13 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
     s.setValue(QStringLiteral("prefetch"), n.prefetch);
     s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
+    s.setValue(QStringLiteral("user_agent"), n.user_agent);
+    s.setValue(QStringLiteral("cookies_file"), n.cookies_file);
+    s.setValue(QStringLiteral("headers"), n.headers);
+    s.setValue(QStringLiteral("pause_min"), n.pause_min);
+    s.setValue(QStringLiteral("pause_max"), n.pause_max);
+    s.setValue(QStringLiteral("max_per_server"), n.max_per_server);
+    s.setValue(QStringLiteral("max_speed"), n.max_speed);
 }
 
 PosledniVstupy nacti_posledni_vstupy(const QSettings& s)

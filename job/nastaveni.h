@@ -7,6 +7,9 @@
 
 class QSettings;
 
+// "Pixlovec/" and the program's version.
+QString vychozi_agent();
+
 struct Nastaveni {
     enum class PriChybe { Ukoncit, Preskocit };
     enum class Referer { Zadny, Slozka, Vlastni };
@@ -19,11 +22,22 @@ struct Nastaveni {
     bool prefetch = true;                     // key "prefetch": true | false
     int probe_gap = 3;                        // 0..20, key "probe_gap": missing numbers a series may skip
 
+    // The "Server" page.
+    QString user_agent = vychozi_agent();     // key "user_agent"; empty sends none
+    QString cookies_file;                     // key "cookies_file": a cookies.txt, read at each job's start
+    QString headers;                          // key "headers": "Name: value" lines
+    double pause_min = 0;                     // 0..600 s in tenths, key "pause_min"
+    double pause_max = 0;                     // pause_min..600 s, key "pause_max"
+    int max_per_server = 0;                   // 0..8 connections to one host, 0 no limit; key "max_per_server"
+    int max_speed = 0;                        // KiB/s for the whole job, 0 none; key "max_speed"
+
     bool operator==(const Nastaveni&) const = default;
 };
 
 // The Referer sent with the image at url; empty: none.
 QString referer_pro(const Nastaveni& n, const QString& url);
+constexpr double kNejdelsiPauza = 600;       // s
+constexpr int kNejvyssiRychlost = 1048576;   // KiB/s
 
 // A value that cannot be read or is out of range falls back to its default,
 // key by key: a hand-edited file never costs the other settings.

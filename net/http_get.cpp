@@ -57,6 +57,9 @@ std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker(bool probe, bool early)
     settings.RetryBaseMs = RetryBaseMs;
     settings.RetryMaxMs = RetryMaxMs;
     settings.RetryAfterMaxMs = RetryAfterMaxMs;
+    settings.Headers = Headers;
+    settings.MaxRecvSpeed = MaxRecvSpeed;
+    settings.Cookies = Cookies;
     auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
     worker->Owner = this;
     return worker;

@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class CookieSession;
 class THTTPGetThread;
 
 // TotalSize is -1 while the reply's length is unknown (chunked, HTTP/2 without
@@ -58,6 +60,14 @@ public:
     int RetryAfterMaxMs = 60000;
     // Saves as FileName + the extension the reply's Content-Type implies.
     bool ExtensionFromType = false;
+    // Sent with every request, "Name: value" each (checked by the caller).
+    // Authorization and Cookie among them never follow a redirect to another host.
+    QStringList Headers;
+    // The receive rate, bytes/s; 0 is no limit.
+    qint64 MaxRecvSpeed = 0;
+    // The job's cookies: each host gets its own, and what a server sets is
+    // sent back for the rest of the job. None when null.
+    std::shared_ptr<CookieSession> Cookies;
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;

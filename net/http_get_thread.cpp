@@ -1,5 +1,6 @@
 #include "net/http_get_thread.h"
 
+#include "net/cookie_session.h"
 #include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
@@ -12,6 +13,7 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -25,6 +27,7 @@ namespace {
 // than the read, and the eye cannot tell 20 ms apart.
 constexpr auto kReportInterval = milliseconds(20);
 constexpr long kReadBuffer = 256 * 1024;
+constexpr long kSmallestReadBuffer = 1024;   // CURLOPT_BUFFERSIZE's minimum
 // An error page is read to its end so that the connection stays usable; one
 // larger than this is not worth it.
 constexpr qint64 kErrorPageLimit = 64 * 1024;
@@ -221,6 +224,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     // header keeps libcurl's own one out of the request while its decoder
     // stays on for a reply compressed unasked.
     m_headers = curl_slist_append(m_headers, "Accept-Encoding:");
+    m_headers = AppendUserHeaders(m_headers);
     if (!s.UseCache) {
         m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
         m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
@@ -301,12 +305,96 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
         m_easy = nullptr;
         return false;
     }
+    if (!SetUpServerSettings(easy))
+        return false;
 
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
     if (s.Probe && !BeginProbe(easy)) {
         m_easy = nullptr;
+        return false;
+    }
+    return true;
+}
+
+curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
+{
+    // The user's Accept replaces ours rather than going beside it; `list`
+    // holds only ours so far.
+    for (const QString& h : s.Headers) {
+        if (h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
+            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive)) {
+            curl_slist_free_all(list);
+            list = nullptr;
+        }
+    }
+    for (const QString& h : s.Headers)
+        list = curl_slist_append(list, h.toUtf8().constData());
+    return list;
+}
+
+long THTTPGetThread::LimitedReadBuffer() const
+{
+    // libcurl paces a limited transfer between its reads, but reads up to a
+    // hundred buffers at once while the socket has data: with a large buffer a
+    // picture that the network delivers fast would arrive unpaced. A fifth of
+    // a second's worth in those hundred reads keeps the pace.
+    return std::clamp<long>(long(s.MaxRecvSpeed / 500), kSmallestReadBuffer, kReadBuffer);
+}
+
+int THTTPGetThread::StallLimitMs() const
+{
+    const int stall = std::max(1, s.StallTimeoutMs);
+    if (s.MaxRecvSpeed <= 0)
+        return stall;
+    // A limited transfer is silent, by design, while it waits out the burst
+    // it just read.
+    const qint64 burstMs = 100 * qint64(LimitedReadBuffer()) * 1000 / s.MaxRecvSpeed;
+    return int(std::min<qint64>(std::max<qint64>(stall, 2 * burstMs), INT_MAX));
+}
+
+int THTTPGetThread::RequestSentCallback(void* p, char*, char*, int, int)
+{
+    auto* t = static_cast<THTTPGetThread*>(p);
+    t->m_requestSent = true;
+    t->m_lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+bool THTTPGetThread::SetUpServerSettings(CURL* easy)
+{
+    // A transfer that waits for a connection to its server (a limit on
+    // connections per server) is not stalled: the clock starts when its
+    // request goes out. Making the connection has its own timeout.
+    m_requestSent = false;
+    CURLcode rc = curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THTTPGetThread::RequestSentCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    // The job shares its budget among its transfers.
+    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
+        rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
+    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
+        rc = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, LimitedReadBuffer());
+    if (rc != CURLE_OK) {
+        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
+        return false;
+    }
+    if (!s.Cookies)
+        return true;
+    QString error;
+    CURLSH* share = s.Cookies->Share(error);
+    if (!share) {
+        Fail(error);
+        return false;
+    }
+    // The empty name turns the handle's cookie engine on without reading a
+    // file: the share already holds the job's cookies.
+    rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    if (rc != CURLE_OK) {
+        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
         return false;
     }
     return true;
@@ -489,7 +577,9 @@ void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
 
 bool THTTPGetThread::StalledAt(Clock::time_point now) const
 {
-    return now - m_lastActivity > milliseconds(std::max(1, s.StallTimeoutMs));
+    if (!m_requestSent)
+        return false;
+    return now - m_lastActivity > milliseconds(StallLimitMs());
 }
 
 int THTTPGetThread::PollMs() const

@@ -4,6 +4,7 @@
 // thread drives it; the main thread only cancels it and takes its result.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include <curl/curl.h>
 
+class CookieSession;
 class THTTPGet;
 
 // Copies of the component's settings, taken when a transfer starts.
@@ -40,6 +42,9 @@ struct TransferSettings {
     int RetryBaseMs = 1000;
     int RetryMaxMs = 30000;
     int RetryAfterMaxMs = 60000;
+    QStringList Headers;                      // libcurl's form: "Name: value" or "Name;"
+    qint64 MaxRecvSpeed = 0;                  // bytes/s, 0 none
+    std::shared_ptr<CookieSession> Cookies;   // the job's cookies, if any
 };
 
 class THTTPGetThread : public std::enable_shared_from_this<THTTPGetThread> {
@@ -62,6 +67,13 @@ public:
     // Whether the current attempt has a response yet, and of which version.
     bool GotHeader() const { return m_gotHeader; }
     bool Http2() const { return m_http2; }
+    // Whether the transfer's handle takes a job's share, and is not pooled.
+    bool OwnShare() const { return bool(s.Cookies); }
+    // A handle of its own, never pooled: one with a job's cookies (reset keeps
+    // a handle's share and cookie engine), or with a read buffer sized to a
+    // rate limit (libcurl refuses a new size while a used handle keeps its
+    // buffer).
+    bool OwnHandle() const { return OwnShare() || s.MaxRecvSpeed > 0; }
     // The attempt on the easy handle has ended (already out of the multi
     // handle). `stalled`: no byte came for StallTimeoutMs.
     Next EndAttempt(CURLcode result, bool stalled);
@@ -155,6 +167,11 @@ private:
 
     bool CheckResponse();
     Next AfterFailure(bool transient);
+    bool SetUpServerSettings(CURL* easy);
+    long LimitedReadBuffer() const;
+    int StallLimitMs() const;
+    static int RequestSentCallback(void* self, char*, char*, int, int);
+    curl_slist* AppendUserHeaders(curl_slist* list) const;
     bool OpenTemp();
     void DropAttemptFile();
     void PostProgress(qint64 total, qint64 readed);
@@ -207,6 +224,7 @@ private:
     qint64 m_reported = -1;
     bool m_finalReport = false;
     Clock::time_point m_lastActivity;
+    bool m_requestSent = false;   // the attempt has its connection
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;

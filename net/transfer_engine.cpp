@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +40,8 @@ struct TransferEngine::State {
     };
     std::vector<Submitted> incoming;
     std::atomic<bool> pending{false};
+    std::optional<long> maxHostConnections;   // to apply before the next submissions
+    std::vector<CURLSH*> retired;
 
     // Engine thread only.
     std::unordered_map<CURL*, std::shared_ptr<THTTPGetThread>> running;
@@ -79,6 +82,38 @@ struct TransferEngine::State {
         // Reset keeps the share; the connection stays in the multi's cache.
         curl_easy_reset(easy);
         pool.push_back(easy);
+    }
+    // A transfer with a job's cookies gets a handle of its own, never pooled:
+    // reset keeps a handle's share and its cookie engine, which would carry
+    // the job's cookies to the next transfer.
+    CURL* takeFor(const THTTPGetThread& t) { return t.OwnHandle() ? curl_easy_init() : takeEasy(); }
+    void giveBackFrom(const THTTPGetThread& t, CURL* easy)
+    {
+        if (t.OwnHandle())
+            curl_easy_cleanup(easy);
+        else
+            giveBack(easy);
+    }
+    // Submissions come after what the main thread asked for before them.
+    void applyRequests()
+    {
+        std::optional<long> hostLimit;
+        std::vector<CURLSH*> done;
+        {
+            std::lock_guard lock(mutex);
+            hostLimit.swap(maxHostConnections);
+            done.swap(retired);
+        }
+        if (hostLimit) {
+            const CURLMcode rc = curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, *hostLimit);
+            if (rc != CURLM_OK)
+                qWarning("CURLMOPT_MAX_HOST_CONNECTIONS: %s", curl_multi_strerror(rc));
+        }
+        for (CURLSH* share : done) {
+            const CURLSHcode rc = curl_share_cleanup(share);
+            if (rc != CURLSHE_OK)
+                qWarning("curl_share_cleanup: %s", curl_share_strerror(rc));
+        }
     }
 };
 
@@ -131,6 +166,26 @@ void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::
 
 void TransferEngine::wake()
 {
+    curl_multi_wakeup(d->multi);
+}
+
+void TransferEngine::setMaxHostConnections(long n)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->maxHostConnections = n;
+    }
+    d->pending.store(true, std::memory_order_release);
+    curl_multi_wakeup(d->multi);
+}
+
+void TransferEngine::retire(CURLSH* share)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->retired.push_back(share);
+    }
+    d->pending.store(true, std::memory_order_release);
     curl_multi_wakeup(d->multi);
 }
 
@@ -216,10 +271,10 @@ void TransferEngine::loop()
             }
             pipewait = o.mux != State::Origin::No;
         }
-        CURL* easy = e.takeEasy();
+        CURL* easy = e.takeFor(*t);
         if (!easy || !t->BeginAttempt(easy, pipewait)) {
             if (easy)
-                e.giveBack(easy);
+                e.giveBackFrom(*t, easy);
             else
                 t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
             settle(t.get(), false);
@@ -228,7 +283,7 @@ void TransferEngine::loop()
         }
         if (const CURLMcode rc = curl_multi_add_handle(e.multi, easy); rc != CURLM_OK) {
             t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
-            e.giveBack(easy);
+            e.giveBackFrom(*t, easy);
             settle(t.get(), false);
             finish(t);
             return;
@@ -257,7 +312,7 @@ void TransferEngine::loop()
                 o->second.idleSince = std::chrono::steady_clock::now();
         }
         if (removed)
-            e.giveBack(easy);
+            e.giveBackFrom(*t, easy);
         follow(t, next);
     };
 
@@ -266,6 +321,7 @@ void TransferEngine::loop()
     std::vector<std::shared_ptr<THTTPGetThread>> early;
     for (;;) {
         if (e.pending.exchange(false, std::memory_order_acquire)) {
+            e.applyRequests();
             {
                 std::lock_guard lock(e.mutex);
                 fresh.swap(e.incoming);

@@ -3,6 +3,8 @@
 // handle, so that connections, TLS sessions, resolved names and the parsed CA
 // store outlive each image, and several transfers share one loop.
 
+#include <curl/curl.h>
+
 #include <memory>
 
 class THTTPGetThread;
@@ -21,6 +23,12 @@ public:
     void submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::shared_ptr<THTTPGetThread> after);
     // Makes the thread look at its transfers now (one was cancelled).
     void wake();
+    // At most `n` connections to one host at once, for the transfers submitted
+    // from now on (0: no limit).
+    void setMaxHostConnections(long n);
+    // A job's share handle that no transfer uses any more; cleaned up on the
+    // engine's thread.
+    void retire(CURLSH* share);
 
     TransferEngine(const TransferEngine&) = delete;
     TransferEngine& operator=(const TransferEngine&) = delete;

@@ -10,6 +10,7 @@
 #   s  1000 images of 20 KiB       k  10 000 images of 1 KiB
 #   m  100 images of 2 MiB         b  one file of 512 MiB
 #   p  preview of a 6000×4000 photo
+#   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
 # Behind a 20 ms round trip (https, nginx in a network namespace of its own):
 #   h  200 images of 100 KiB       H  50 images of 2 MiB
 # The delayed cases need root: they create two network namespaces joined by
@@ -33,7 +34,7 @@ RUNS=${RUNS:-5}
 DELAYED_RUNS=${DELAYED_RUNS:-$RUNS}
 TCP_CC=${TCP_CC:-}
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p h H)
+[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p r h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
 DELAY_LINE=$PWD/build-bench/bench/pixlovec_delay_line
 export QT_QPA_PLATFORM=offscreen
@@ -86,11 +87,12 @@ trap 'exit 143' TERM HUP
 
 # --- data ---------------------------------------------------------------
 www=$work/www
-mkdir -p "$www"/{s,k,m,b,h,H,link} "$work/tmp" "$work/out"
+mkdir -p "$www"/{s,k,m,b,r,h,H,link} "$work/tmp" "$work/out"
 want s && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
 want k && (cd "$www/k" && head -c $((10000 * 1024)) /dev/urandom | split -b 1024 -d -a 5 --additional-suffix=.jpg - img)
 want m && (cd "$www/m" && head -c $((100 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 want b && head -c $((512 * 1048576)) /dev/urandom > "$www/b/big1.bin"
+want r && head -c $((4 * 1048576)) /dev/urandom > "$www/r/rate1.bin"
 want h && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want H && (cd "$www/H" && head -c $((50 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 if $delayed; then
@@ -240,7 +242,8 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   # The user's setting for transfers at once, in a configuration of its own.
   local conf=$work/config-$parallel
   mkdir -p "$conf/Pixlovec"
-  printf '[General]\nparallel=%s\n' "$parallel" > "$conf/Pixlovec/Pixlovec.conf"
+  # OURS_CONF: further settings of a case, one key=value a line.
+  printf '[General]\nparallel=%s\n%s' "$parallel" "${OURS_CONF:-}" > "$conf/Pixlovec/Pixlovec.conf"
   local line
   line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
@@ -318,6 +321,8 @@ run_case() {
     local rate
     if [ "$name" = p ]; then
       rate=$(awk -v t="$med" 'BEGIN{printf "%.1f ms", t*1000}')
+    elif [ "$name" = r ]; then
+      rate=$(awk -v t="$med" -v b="$bytes" -v l="$RATE_LIMIT_KIB" 'BEGIN{printf "%.0f KiB/s (limit %d KiB/s)", b/t/1024, l}')
     elif [ "$name" = m ] || [ "$name" = H ]; then
       rate=$(awk -v t="$med" -v n="$count" -v b="$bytes" 'BEGIN{printf "%.0f images/s, %.0f MiB/s", n/t, n*b/t/1048576}')
     elif [ "$count" -gt 1 ]; then
@@ -386,6 +391,17 @@ if want p; then
   run_case p 1 0 "$RUNS" \
     "ours|ours|preview $work/photo.jpg" \
     "djpeg-1/8|ours|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
+fi
+
+# The rate limit: the job's receive rate against the limit set, one transfer.
+# curl's own --limit-rate on the same file for comparison.
+RATE_LIMIT_KIB=512
+if want r; then
+  OURS_CONF="max_speed=$RATE_LIMIT_KIB"$'\n'
+  run_case r 1 $((4 * 1048576)) "$RUNS" \
+    "ours|ours|job $base/r/rate1.bin $base/r/other1.bin $o x 1 1" \
+    "curl-limit-rate|ours|curl -s --limit-rate ${RATE_LIMIT_KIB}k -o $o/rate.bin $base/r/rate1.bin"
+  OURS_CONF=""
 fi
 
 delayed_case() {   # name, count, unit bytes, counter width

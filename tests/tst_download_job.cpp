@@ -61,6 +61,17 @@ struct FakeView : JobView {
         previews << c;
         return std::nullopt;
     }
+    std::map<int, int> pauses;   // slot -> ms of the running pause
+    QList<int> pausesAsked;
+    void pauza_slotu(int slot, int ms) override
+    {
+        if (ms < 0) {
+            pauses.erase(slot);
+            return;
+        }
+        pauses[slot] = ms;
+        pausesAsked << ms;
+    }
 };
 
 struct FakeFetcher : JobFetcher {
@@ -82,6 +93,8 @@ struct FakeFetcher : JobFetcher {
         running.erase(slot);
     }
     void uklid(const QString& slozka) override { cleaned << slozka; }
+    std::optional<QString> refuse;   // what zacni answers
+    std::optional<QString> zacni(const Nastaveni&) override { return refuse; }
     QString file(int slot = 0) const { return running.count(slot) ? running.at(slot).soubor : QString(); }
 };
 
@@ -160,6 +173,10 @@ private slots:
     void progressTexts();
     void zeroTotalFailsTheReport();
     void numberPastThirtyTwoBitsKeepsTheOldValue();
+    void pauseBeforeEachImageButTheFirst_data();
+    void pauseBeforeEachImageButTheFirst();
+    void stopEndsThePause();
+    void fetcherThatRefusesTheJobLeavesTheWindowIdle();
 };
 
 void TestDownloadJob::validation_data()
@@ -795,6 +812,101 @@ void TestDownloadJob::numberPastThirtyTwoBitsKeepsTheOldValue()
     QCOMPARE(error.value_or(""), QString("'99999999999' is not a valid integer value"));
     QCOMPARE(rig.job.state().prvni_cislo, qint64(5));
     QCOMPARE(rig.job.state().delka_prvniho, 2);
+}
+
+void TestDownloadJob::pauseBeforeEachImageButTheFirst_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("three at once: every slot waits") << 3;
+}
+
+void TestDownloadJob::pauseBeforeEachImageButTheFirst()
+{
+    QFETCH(int, parallel);
+    Rig rig("http://x/a01.jpg", "http://x/a07.jpg");
+    rig.view.n.parallel = parallel;
+    rig.view.n.pause_min = 1.5;
+    rig.view.n.pause_max = 2.5;
+    rig.job.nastav_nahodu(7);
+    rig.job.stahnout_obrazkyClick();
+    // Each slot's first image goes at once.
+    QCOMPARE(rig.fetcher.running.size(), size_t(parallel));
+    QVERIFY(rig.view.pauses.empty());
+
+    while (!rig.fetcher.running.empty() || !rig.view.pauses.empty()) {
+        if (rig.fetcher.running.empty()) {
+            // Only pauses left: the earliest slot's ends.
+            const int slot = rig.view.pauses.begin()->first;
+            rig.view.pauses.erase(slot);
+            QVERIFY(!rig.job.konec_pauzy(slot));
+            QVERIFY(rig.fetcher.running.count(slot));
+            QCOMPARE(rig.view.bunka(rig.fetcher.started.size(), 1), QString("Stahuje se"));
+            continue;
+        }
+        const int slot = rig.fetcher.running.begin()->first;
+        rig.finish(100, slot);
+        if (rig.view.timers)
+            rig.tick();
+        if (rig.view.pauses.count(slot)) {
+            // The row the slot takes next waits, and nothing is requested for it yet.
+            QVERIFY(!rig.fetcher.running.count(slot));
+            const qint64 row = rig.fetcher.started.size() + qint64(rig.view.pauses.size());
+            QCOMPARE(rig.view.bunka(row, 1), QString("Čeká se"));
+        }
+    }
+    QStringList expected;
+    for (int i = 1; i <= 7; ++i)
+        expected << QString("http://x/a%1.jpg").arg(i, 2, 10, QChar('0'));
+    QCOMPARE(rig.fetcher.started, expected);
+    QCOMPARE(rig.view.pausesAsked.size(), 7 - parallel);
+    for (int ms : rig.view.pausesAsked)
+        QVERIFY2(ms >= 1500 && ms <= 2500, qPrintable(QString::number(ms)));
+    QVERIFY(std::adjacent_find(rig.view.pausesAsked.begin(), rig.view.pausesAsked.end(), std::not_equal_to<>())
+            != rig.view.pausesAsked.end());
+    for (int r = 1; r <= 7; ++r)
+        QCOMPARE(rig.view.bunka(r, 1), QString("Stažen"));
+    QCOMPARE(rig.view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+}
+
+void TestDownloadJob::stopEndsThePause()
+{
+    Rig rig("http://x/a01.jpg", "http://x/a03.jpg");
+    rig.view.n.pause_min = rig.view.n.pause_max = 600;
+    rig.job.stahnout_obrazkyClick();
+    rig.finish(100);
+    rig.tick();
+    QCOMPARE(rig.view.pauses, (std::map<int, int>{{0, 600000}}));
+    QCOMPARE(rig.view.bunka(2, 1), QString("Čeká se"));
+
+    rig.job.stahnout_obrazkyClick();
+    QVERIFY(rig.view.pauses.empty());   // its timer is stopped
+    QCOMPARE(rig.view.bunka(2, 1), QString("Zastaveno"));
+    QVERIFY(!rig.view.locked);
+    QVERIFY(!rig.job.state().stahovani_bezi);
+    // A tick that was already on its way starts nothing.
+    QVERIFY(!rig.job.konec_pauzy(0));
+    QCOMPARE(rig.fetcher.started.size(), 1);
+
+    // The next job starts its first image at once again.
+    rig.job.stahnout_obrazkyClick();
+    QCOMPARE(rig.fetcher.started.size(), 2);
+    QCOMPARE(rig.fetcher.started.last(), QString("http://x/a01.jpg"));
+    QVERIFY(rig.view.pauses.empty());
+}
+
+void TestDownloadJob::fetcherThatRefusesTheJobLeavesTheWindowIdle()
+{
+    Rig rig("http://x/a01.jpg", "http://x/a03.jpg");
+    rig.fetcher.refuse = QString("Soubor cookies /c.txt, řádek 2: chybí doména.");
+    QCOMPARE(rig.job.stahnout_obrazkyClick(), rig.fetcher.refuse);
+    QVERIFY(!rig.view.locked);
+    QVERIFY(!rig.job.state().stahovani_bezi);
+    QVERIFY(rig.fetcher.started.isEmpty());
+
+    rig.fetcher.refuse.reset();
+    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QCOMPARE(rig.fetcher.started, QStringList{"http://x/a01.jpg"});
 }
 
 QTEST_APPLESS_MAIN(TestDownloadJob)

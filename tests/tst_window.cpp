@@ -14,6 +14,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -58,6 +63,7 @@ private slots:
     void settingsDialog();
     void damagedSettingsFileIsWrittenAnewWithoutAlarm();
     void qtsOwnTextsAreCzech();
+    void settingsServerPage();
     void errorBoxAddsFullStop_data();
     void errorBoxAddsFullStop();
     void previewLoad_data();
@@ -94,6 +100,7 @@ void TestWindow::cleanup()
 {
     w.reset();
     desktop::setChooseFolderHook(nullptr);
+    desktop::setChooseFileHook(nullptr);
 }
 
 void TestWindow::layoutMatchesTheDesign()
@@ -443,6 +450,117 @@ void TestWindow::qtsOwnTextsAreCzech()
     QVERIFY(install_qt_translations(*QCoreApplication::instance()));
     auto czech = std::unique_ptr<QMenu>(w->adresa1->createStandardContextMenu());
     QCOMPARE(czech->actions().first()->text().remove('&').section('\t', 0, 0), QString("Zpět"));
+}
+
+void TestWindow::settingsServerPage()
+{
+    QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
+    QString startedIn;
+    desktop::setChooseFileHook([&](const QString& start) {
+        startedIn = start;
+        return QString("/home/já/cookies.txt");
+    });
+    const QString secret = "tajne-123";
+
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.stranky->count(), 2);
+        QCOMPARE(d.stranky->tabText(0), QString("Stahování"));
+        QCOMPARE(d.stranky->tabText(1), QString("Server"));
+        QCOMPARE(d.stranky->currentIndex(), 0);
+        // The download page keeps its fields.
+        QCOMPARE(d.soucasne->parentWidget(), d.stranky->widget(0));
+
+        d.stranky->setCurrentIndex(1);
+        QWidget* page = d.stranky->widget(1);
+        auto* form = qobject_cast<QFormLayout*>(page->layout());
+        QVERIFY(form);
+        QStringList labels;
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (auto* l = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget()))
+                labels << l->text();
+        QCOMPARE(labels, (QStringList{"Identifikace programu (User-Agent):", "Soubor cookies:", "Další hlavičky:",
+                                      "Pauza mezi obrázky (s):", "Nejvýš spojení na server:",
+                                      "Omezit rychlost na (KiB/s):"}));
+        for (QWidget* part : page->findChildren<QWidget*>()) {
+            if (part->isVisible() && (qobject_cast<QLabel*>(part) || qobject_cast<QAbstractButton*>(part)))
+                QVERIFY2(part->width() >= part->sizeHint().width(), qPrintable(part->objectName()));
+        }
+
+        // The defaults; the agent editable, with two browsers' offered.
+        QCOMPARE(d.nastaveni(), Nastaveni{});
+        QVERIFY(d.identifikace->isEditable());
+        QCOMPARE(d.identifikace->currentText(), QString("Pixlovec/" PIXLOVEC_VERSION));
+        QCOMPARE(d.identifikace->count(), 3);
+        QVERIFY(d.identifikace->itemText(1).contains("Firefox") && d.identifikace->itemText(1).contains("Linux"));
+        QVERIFY(d.identifikace->itemText(2).contains("Chrome") && d.identifikace->itemText(2).contains("Windows"));
+        QCOMPARE(d.vybrat_cookies->text(), QString("Vybrat…"));
+        QCOMPARE(d.pauza_od->maximum(), 600.0);
+        QCOMPARE(d.pauza_do->decimals(), 1);
+        QCOMPARE(d.spojeni_na_server->maximum(), 8);
+        QCOMPARE(d.spojeni_na_server->text(), QString("bez omezení"));
+        QCOMPARE(d.omezit_rychlost->text(), QString("bez omezení"));
+
+        d.identifikace->setCurrentIndex(1);
+        QTest::mouseClick(d.vybrat_cookies, Qt::LeftButton);
+        QCOMPARE(d.soubor_cookies->text(), QString("/home/já/cookies.txt"));
+        // The pause stays a range whichever end moves.
+        d.pauza_do->setValue(2.5);
+        d.pauza_od->setValue(4);
+        QCOMPARE(d.pauza_do->value(), 4.0);
+        d.pauza_do->setValue(1.5);
+        QCOMPARE(d.pauza_od->value(), 1.5);
+        d.pauza_do->setValue(3);
+        d.spojeni_na_server->setValue(2);
+        d.omezit_rychlost->setValue(512);
+
+        // A line no request could carry keeps the dialog open and names the line.
+        d.stranky->setCurrentIndex(0);
+        for (const QString& bad : QStringList{"X-A: 1\nBearer " + secret, "X-A: 1\n\nHost: galerie.cz"}) {
+            boxes.clear();
+            d.dalsi_hlavicky->setPlainText(bad);
+            QTest::mouseClick(d.ok, Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].caption, QString("Chyba"));
+            QVERIFY2(boxes[0].text.startsWith(bad.contains("Host") ? "Další hlavičky, řádek 3: "
+                                                                    : "Další hlavičky, řádek 2: "),
+                     qPrintable(boxes[0].text));
+            QVERIFY(!boxes[0].text.contains(secret));
+            QCOMPARE(d.stranky->currentIndex(), 1);   // shown where it is mended
+        }
+        boxes.clear();
+        d.dalsi_hlavicky->setPlainText("X-Token: " + secret + "\nAuthorization: Bearer " + secret);
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+    });
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(startedIn, QDir::homePath());   // no file chosen yet
+    Nastaveni saved;
+    saved.user_agent = "Mozilla/5.0 (X11; Linux x86_64; rv:146.0) Gecko/20100101 Firefox/146.0";
+    saved.cookies_file = "/home/já/cookies.txt";
+    saved.headers = "X-Token: " + secret + "\nAuthorization: Bearer " + secret;
+    saved.pause_min = 1.5;
+    saved.pause_max = 3;
+    saved.max_per_server = 2;
+    saved.max_speed = 512;
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
+
+    // Opened again it shows them; an agent typed by hand, or none, is kept.
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.nastaveni(), saved);
+        QTest::mouseClick(d.vybrat_cookies, Qt::LeftButton);
+        d.identifikace->setCurrentText("");
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+    });
+    QCOMPARE(startedIn, QString("/home/já"));
+    saved.user_agent = "";
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
+    withSettingsDialog([&](NastaveniDialog& d) {
+        QCOMPARE(d.identifikace->currentText(), QString());
+        d.identifikace->setCurrentText("Galerie/2");
+        QTest::mouseClick(d.zrusit, Qt::LeftButton);
+    });
+    QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
 }
 
 void TestWindow::errorBoxAddsFullStop_data()

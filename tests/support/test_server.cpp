@@ -54,7 +54,16 @@ QString TestServer::certificateFile()
     return QStringLiteral(PIXLOVEC_TEST_DATA "/test-cert.pem");
 }
 
-TestServer::TestServer(bool tls) : m_tls(tls)
+std::vector<std::string> ReceivedRequest::values(const std::string& lowerName) const
+{
+    std::vector<std::string> out;
+    for (const auto& [name, value] : headers)
+        if (name == lowerName)
+            out.push_back(value);
+    return out;
+}
+
+TestServer::TestServer(bool tls, const char* address) : m_tls(tls), m_address(QString::fromLatin1(address))
 {
     if (tls) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
@@ -68,7 +77,8 @@ TestServer::TestServer(bool tls) : m_tls(tls)
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1)
+        throw std::runtime_error("test server: not an IPv4 address");
     addr.sin_port = 0;
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0)
         throw std::runtime_error("test server cannot listen");
@@ -97,7 +107,7 @@ TestServer::~TestServer()
 
 QString TestServer::url(const QString& path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? "https" : "http").arg(m_port).arg(path);
+    return QStringLiteral("%1://%2:%3%4").arg(m_tls ? "https" : "http", m_address).arg(m_port).arg(path);
 }
 
 void TestServer::route(const QString& path, const Reply& reply)
@@ -132,6 +142,12 @@ std::vector<std::string> TestServer::requests() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+std::vector<ReceivedRequest> TestServer::log() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_log;
 }
 
 std::map<std::string, std::string> TestServer::lastHeaders() const
@@ -171,9 +187,15 @@ void TestServer::acceptLoop()
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        ++m_connectionCount;
+        const int number = ++m_connectionCount;
+        const int open = ++m_open;
+        for (int seen = m_maxOpen.load(); open > seen && !m_maxOpen.compare_exchange_weak(seen, open);) {
+        }
         std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, fd] { serve(fd); });
+        m_connections.emplace_back([this, fd, number] {
+            serve(fd, number);
+            --m_open;
+        });
     }
 }
 
@@ -195,7 +217,7 @@ QByteArray chunked(const QByteArray& body)
 
 } // namespace
 
-void TestServer::serve(int fd)
+void TestServer::serve(int fd, int number)
 {
     Conn c {fd};
     if (m_tls) {
@@ -254,6 +276,10 @@ void TestServer::serve(int fd)
         }
         const std::string requestLine = head.substr(0, head.find("\r\n"));
         std::map<std::string, std::string> headers;
+        ReceivedRequest received;
+        received.at = std::chrono::steady_clock::now();
+        received.connection = number;
+        received.line = requestLine;
         size_t at = head.find("\r\n");
         while (at != std::string::npos && at + 2 < head.size()) {
             const size_t end = head.find("\r\n", at + 2);
@@ -267,6 +293,7 @@ void TestServer::serve(int fd)
                     ch = char(std::tolower(static_cast<unsigned char>(ch)));
                 const size_t value = line.find_first_not_of(' ', colon + 1);
                 headers[name] = value == std::string::npos ? std::string() : line.substr(value);
+                received.headers.emplace_back(name, headers[name]);
             }
             at = end;
         }
@@ -289,6 +316,8 @@ void TestServer::serve(int fd)
             std::lock_guard lock(m_mutex);
             m_requests.push_back(requestLine);
             m_lastHeaders = headers;
+            received.path = path;
+            m_log.push_back(std::move(received));
             reply = replyFor(path);
         }
         const bool headRequest = requestLine.rfind("HEAD ", 0) == 0;
@@ -307,7 +336,8 @@ void TestServer::serve(int fd)
         }
         const bool chunkedReply = reply.chunked && http11;
         const bool framed = chunkedReply || !reply.lengthText.isEmpty() || reply.contentLength;
-        keepAlive = http11 && connection != "close" && reply.fault == Reply::Fault::None && framed;
+        const bool whole = reply.fault == Reply::Fault::None || reply.fault == Reply::Fault::Hold;
+        keepAlive = http11 && connection != "close" && whole && framed;
 
         auto waitReleased = [this] {
             std::unique_lock lock(m_mutex);
@@ -347,7 +377,7 @@ void TestServer::serve(int fd)
         c.sendAll(out);
         if (reply.fault == Reply::Fault::StallDuring)
             waitReleased();
-        if (reply.fault == Reply::Fault::PauseDuring) {
+        if (reply.fault == Reply::Fault::PauseDuring || reply.fault == Reply::Fault::Hold) {
             waitReleased();
             const QByteArray rest = reply.body.mid(reply.cutAt);
             c.sendAll(chunkedReply ? chunked(rest) + "0\r\n\r\n" : rest);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -23,6 +24,7 @@ struct Reply {
         StallBefore,   // send nothing at all
         StallDuring,   // send the headers and `cutAt` body bytes, then nothing
         PauseDuring,   // send `cutAt` body bytes, wait for releaseStalls(), send the rest
+        Hold,          // as PauseDuring, and the connection is kept for the next request
         BadChunk,      // chunked: send `cutAt` body bytes, then a chunk size that is no number
     };
     int status = 200;
@@ -44,13 +46,29 @@ struct Reply {
     }
 };
 
+// A request as it reached the server.
+struct ReceivedRequest {
+    std::string line;   // "GET /a.jpg HTTP/1.1"
+    std::string path;
+    // Every header line in order, names lower-cased, so that a test sees a
+    // header sent twice or not at all.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::steady_clock::time_point at;   // when its head was complete
+    int connection = 0;                         // 1 for the first accepted, …
+
+    // The values of a header, in order.
+    std::vector<std::string> values(const std::string& lowerName) const;
+};
+
 class TestServer {
 public:
-    explicit TestServer(bool tls = false);
+    // `address`: any loopback address; 127.0.0.2 is a host of its own to a
+    // client, and not one that cookie rules treat as secure.
+    explicit TestServer(bool tls = false, const char* address = "127.0.0.1");
     ~TestServer();
 
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:PORT" + path (https for a TLS server).
+    // "http://ADDRESS:PORT" + path (https for a TLS server).
     QString url(const QString& path) const;
 
     void route(const QString& path, const Reply& reply);
@@ -63,6 +81,10 @@ public:
     // The headers of the last request, lower-cased names.
     std::map<std::string, std::string> lastHeaders() const;
     int requestCount(const QString& path) const;
+    // Every request received, in order.
+    std::vector<ReceivedRequest> log() const;
+    // The most connections that were open at one time.
+    int maxOpenConnections() const { return m_maxOpen.load(); }
 
     // Paths of the certificate the TLS server presents.
     static QString certificateFile();
@@ -90,10 +112,14 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, int number);
     Reply replyFor(const std::string& path);
 
     bool m_tls;
+    QString m_address;
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_maxOpen{0};
+    std::vector<ReceivedRequest> m_log;
     void* m_ctx = nullptr;
     int m_listen = -1;
     quint16 m_port = 0;

@@ -1,0 +1,153 @@
+// The rules for what the user adds to requests: extra header lines and a
+// cookies.txt. Their values may be session tokens: no message repeats one.
+
+#include "job/hlavicky.h"
+#include "net/cookies_file.h"
+
+#include "fixtures.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kSecret = "tajne-123";
+
+} // namespace
+
+class TestRequestRules : public QObject {
+    Q_OBJECT
+private slots:
+    void headerLines_data();
+    void headerLines();
+    void refusedHeaderLines_data();
+    void refusedHeaderLines();
+    void agentOnOneLine();
+    void cookiesFiles_data();
+    void cookiesFiles();
+    void cookiesFileThatCannotBeRead();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestRequestRules::headerLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("forCurl");
+    QTest::newRow("none") << "" << QStringList{};
+    QTest::newRow("blank lines only") << "\n  \n\t\n" << QStringList{};
+    QTest::newRow("two, blank lines and spaces around")
+        << "  X-Token:   abc  \n\nAuthorization: Bearer " + kSecret + "\r\n"
+        << QStringList{"X-Token: abc", "Authorization: Bearer " + kSecret};
+    QTest::newRow("colon in the value") << "Cookie: a=1; b=http://x:80/" << QStringList{"Cookie: a=1; b=http://x:80/"};
+    QTest::newRow("every token character") << "A1!#$%&'*+-.^_`|~z: v" << QStringList{"A1!#$%&'*+-.^_`|~z: v"};
+    // libcurl would take "Name:" for "leave that header out".
+    QTest::newRow("empty value is sent empty") << "X-Empty:" << QStringList{"X-Empty;"};
+    QTest::newRow("a tab and non-ASCII in the value") << "X-Jmeno: Jiří\tNovák" << QStringList{"X-Jmeno: Jiří\tNovák"};
+}
+
+void TestRequestRules::headerLines()
+{
+    QFETCH(QString, text);
+    const RozlozeneHlavicky r = rozloz_hlavicky(text);
+    QVERIFY(!r.chyba);
+    QTEST(hlavicky_pro_curl(r.hlavicky), "forCurl");
+}
+
+void TestRequestRules::refusedHeaderLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no colon") << "X-A: 1\n" + kSecret << 2 << "chybí dvojtečka";
+    QTest::newRow("no colon after blank lines") << "\n\nX-A: 1\n\nBearer " + kSecret << 5 << "chybí dvojtečka";
+    QTest::newRow("space in the name") << "X A: " + kSecret << 1 << "název hlavičky";
+    QTest::newRow("empty name") << ": " + kSecret << 1 << "název hlavičky";
+    QTest::newRow("non-ASCII name") << "X-Č: " + kSecret << 1 << "název hlavičky";
+    QTest::newRow("Host") << "X-A: 1\nhost: example.com" << 2 << "Host";
+    QTest::newRow("Content-Length") << "Content-Length: 5" << 1 << "Content-Length";
+    QTest::newRow("Transfer-Encoding") << "TRANSFER-ENCODING: chunked" << 1 << "Transfer-Encoding";
+    QTest::newRow("Connection") << "Connection: close" << 1 << "Connection";
+    QTest::newRow("control character in the value") << "X-A: " + kSecret + QChar(0x7f) << 1 << "řídicí znak";
+}
+
+void TestRequestRules::refusedHeaderLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const RozlozeneHlavicky r = rozloz_hlavicky(text);
+    QVERIFY(r.chyba);
+    QVERIFY(r.hlavicky.isEmpty());
+    QVERIFY2(r.chyba->startsWith(QString("Další hlavičky, řádek %1: ").arg(line)), qPrintable(*r.chyba));
+    QVERIFY2(r.chyba->contains(reason), qPrintable(*r.chyba));
+    QVERIFY2(!r.chyba->contains(kSecret), qPrintable(*r.chyba));
+}
+
+void TestRequestRules::agentOnOneLine()
+{
+    QVERIFY(!chyba_agenta(""));
+    QVERIFY(!chyba_agenta("Mozilla/5.0 (X11; Linux x86_64; rv:146.0) Gecko/20100101 Firefox/146.0"));
+    const auto chyba = chyba_agenta("Pixlovec\r\nX-Injected: " + kSecret);
+    QVERIFY(chyba);
+    QVERIFY(chyba->startsWith("Identifikace programu (User-Agent)"));
+    QVERIFY(!chyba->contains(kSecret));
+}
+
+void TestRequestRules::cookiesFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");   // 0: accepted
+    QTest::addColumn<QString>("reason");
+    const QByteArray s = kSecret.toUtf8();
+    const QByteArray good = "# Netscape HTTP Cookie File\n"
+                            "# https://curl.se/docs/http-cookies.html\n"
+                            "\n"
+                            ".galerie.cz\tTRUE\t/\tFALSE\t4102444800\tsid\t" + s + "\n"
+                            "#HttpOnly_galerie.cz\tFALSE\t/alba\tTRUE\t0\tlogin\t" + s + "\n"
+                            "127.0.0.2\tfalse\t/\ttrue\t-1\tprazdna\t\n";
+    QTest::newRow("comments, HttpOnly, an empty value") << good << 0 << "";
+    QTest::newRow("empty file") << QByteArray() << 0 << "";
+    QTest::newRow("Windows line ends") << QByteArray(good).replace("\n", "\r\n") << 0 << "";
+    QTest::newRow("value left out") << QByteArray("x.cz\tFALSE\t/\tFALSE\t0\tname") << 0 << "";
+    QTest::newRow("spaces for tabs") << good + "x.cz FALSE / FALSE 0 sid " + s + "\n" << 7 << "sedm polí";
+    QTest::newRow("a field too many") << "x.cz\tFALSE\t/\tFALSE\t0\tsid\t" + s + "\textra\n" << 1 << "sedm polí";
+    QTest::newRow("no domain") << "\n\tFALSE\t/\tFALSE\t0\tsid\t" + s << 2 << "doména";
+    QTest::newRow("subdomain flag") << "x.cz\tyes\t/\tFALSE\t0\tsid\t" + s << 1 << "TRUE nebo FALSE";
+    QTest::newRow("path without slash") << "x.cz\tFALSE\talba\tFALSE\t0\tsid\t" + s << 1 << "lomítkem";
+    QTest::newRow("secure flag") << "x.cz\tFALSE\t/\t1\t0\tsid\t" + s << 1 << "TRUE nebo FALSE";
+    QTest::newRow("expiry not a number") << "x.cz\tFALSE\t/\tFALSE\tzítra\tsid\t" + s << 1 << "celé číslo";
+    QTest::newRow("no name") << "x.cz\tFALSE\t/\tFALSE\t0\t\t" + s << 1 << "název";
+    QTest::newRow("a broken line after good ones") << good + good + "x.cz\tFALSE\n" << 13 << "sedm polí";
+}
+
+void TestRequestRules::cookiesFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const QString path = dir.filePath(QString("cookies-%1.txt").arg(QTest::currentDataTag()));
+    write_file(path, content);
+    const auto chyba = check_cookies_file(path);
+    if (line == 0) {
+        QVERIFY2(!chyba, qPrintable(chyba.value_or(QString())));
+        return;
+    }
+    QVERIFY(chyba);
+    QVERIFY2(chyba->startsWith(QString("Soubor cookies %1, řádek %2: ").arg(path).arg(line)), qPrintable(*chyba));
+    QVERIFY2(chyba->contains(reason), qPrintable(*chyba));
+    QVERIFY2(!chyba->contains(kSecret), qPrintable(*chyba));
+}
+
+void TestRequestRules::cookiesFileThatCannotBeRead()
+{
+    const QString missing = dir.filePath("není.txt");
+    const auto chyba = check_cookies_file(missing);
+    QVERIFY(chyba);
+    QVERIFY2(chyba->startsWith(QString("Soubor cookies %1 nelze přečíst").arg(missing)), qPrintable(*chyba));
+    QVERIFY(check_cookies_file(dir.path()));   // a folder
+}
+
+QTEST_GUILESS_MAIN(TestRequestRules)
+#include "tst_request_rules.moc"
