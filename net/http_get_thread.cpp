@@ -719,8 +719,9 @@ bool THTTPGetThread::WantsNext(Clock::time_point now) const
     const qint64 left = m_length - m_wire;
     if (left <= 0)
         return true;
-    const int64_t elapsedUs = duration_cast<microseconds>(now - m_firstByte).count();
-    if (m_wire <= 0 || elapsedUs <= 0)
+    // All that came so far may have come at once: at least a microsecond.
+    const int64_t elapsedUs = std::max<int64_t>(1, duration_cast<microseconds>(now - m_firstByte).count());
+    if (m_wire <= 0)
         return false;
     // left / rate < round trip, with rate = m_wire / elapsed.
     return double(left) * double(elapsedUs) < double(m_roundTripUs) * double(m_wire);

@@ -64,6 +64,10 @@ private slots:
     void fieldsOfTheLastJobAreRemembered();
     void webPageInPlaceOfAnImage_data();
     void webPageInPlaceOfAnImage();
+    void nextImageIsAskedForBeforeTheLastByte_data();
+    void nextImageIsAskedForBeforeTheLastByte();
+    void requestAheadGoesWithStopAndFailure_data();
+    void requestAheadGoesWithStopAndFailure();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
@@ -639,6 +643,84 @@ void TestJobE2E::webPageInPlaceOfAnImage()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QCOMPARE(texts(), QStringList{kDone});
     QCOMPARE(read_file(dir->filePath("x3.jpg")), picture(3));
+}
+
+void TestJobE2E::nextImageIsAskedForBeforeTheLastByte_data()
+{
+    QTest::addColumn<bool>("prefetch");
+    QTest::newRow("asked for early") << true;
+    QTest::newRow("setting off: one after another") << false;
+}
+
+void TestJobE2E::nextImageIsAskedForBeforeTheLastByte()
+{
+    // The server holds back the last byte of images 1 to 3 until it receives
+    // another request: asked for early, image k+1's request releases it.
+    QFETCH(bool, prefetch);
+    setting("prefetch", prefetch);
+    server->setHoldTimeoutMs(prefetch ? 10000 : 150);
+    serveSeries("/e/i", 1, 4, 1);
+    for (int i = 1; i <= 3; ++i)
+        server->route(QString("/e/i%1.jpg").arg(i), Reply::with(served[QString("/e/i%1.jpg").arg(i)], Reply::Fault::HoldLast));
+    type(server->url("/e/i1.jpg"), server->url("/e/i4.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 30000);
+    QCOMPARE(server->heldUntilNextRequest(), prefetch ? 3 : 0);
+    QCOMPARE(server->heldUntilTimeout(), prefetch ? 0 : 3);
+    QCOMPARE(paths(), (QStringList{"/e/i1.jpg", "/e/i2.jpg", "/e/i3.jpg", "/e/i4.jpg"}));
+    QVERIFY(server->connectionCount() <= (prefetch ? 2 : 1));
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(w->vypis_cell(i, 1), QString("Stažen"));
+        QCOMPARE(w->vypis_cell(i, 3), QString("100"));
+        QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/e/i%1.jpg").arg(i)]);
+    }
+    QCOMPARE(w->prubeh_stahovani_info2->text(), QString("Staženy 4 obrázky."));
+}
+
+void TestJobE2E::requestAheadGoesWithStopAndFailure_data()
+{
+    QTest::addColumn<bool>("stop");   // else image 1 fails
+    QTest::newRow("Stop") << true;
+    QTest::newRow("image 1 fails") << false;
+}
+
+void TestJobE2E::requestAheadGoesWithStopAndFailure()
+{
+    // Image 2 is asked for while image 1 still arrives, and has part of its
+    // body in its temporary file when image 1 is stopped or fails.
+    QFETCH(bool, stop);
+    setting("retries", 0);
+    server->setHoldTimeoutMs(10000);
+    serveSeries("/a/i", 1, 3, 1);
+    // Stop: image 1 waits for its last byte until the end of the test.
+    const QByteArray first = served["/a/i1.jpg"];
+    server->route("/a/i1.jpg", stop ? Reply::with(first, Reply::Fault::Hold, first.size() - 1)
+                                    : Reply::with(first, Reply::Fault::HoldLastThenReset));
+    server->route("/a/i2.jpg", Reply::with(QByteArray(50000, 'b'), Reply::Fault::StallDuring, 1000));
+    write_file(dir->filePath("x2.jpg"), "older");
+    type(server->url("/a/i1.jpg"), server->url("/a/i3.jpg"), "x", 1);
+    start();
+    if (stop) {
+        // Both under way, each with its temporary file.
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/a/i2.jpg"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir->path()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 2, 10000);
+        QCOMPARE(w->vypis_cell(2, 0), QString());   // its row comes when image 1 is in
+        QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+        QCOMPARE(w->vypis_cell(1, 1), QString("Zastaveno"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+        QCOMPARE(server->requestCount("/a/i2.jpg"), 1);
+        QCOMPARE(texts(), QStringList{kFailed + "\nServer spojení přerušil"});
+        QCOMPARE(w->vypis_cell(1, 1), QString("Nelze stáhnout"));
+        QCOMPARE(w->vypis_cell(2, 0), QString());
+    }
+    QVERIFY(w->adresa1->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir->path()).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty(), 2000);
+    server->releaseStalls();
+    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x2.jpg"});
+    QCOMPARE(read_file(dir->filePath("x2.jpg")), QByteArray("older"));
+    QCOMPARE(server->requestCount("/a/i3.jpg"), 0);
 }
 
 void TestJobE2E::transientFailuresAreTriedAgain()

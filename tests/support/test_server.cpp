@@ -312,14 +312,17 @@ void TestServer::serve(int fd, int number)
             ch = char(std::tolower(static_cast<unsigned char>(ch)));
 
         Reply reply;
+        size_t logged = 0;   // requests received up to this one
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(requestLine);
             m_lastHeaders = headers;
             received.path = path;
             m_log.push_back(std::move(received));
+            logged = m_log.size();
             reply = replyFor(path);
         }
+        m_requestArrived.notify_all();
         const bool headRequest = requestLine.rfind("HEAD ", 0) == 0;
         if (headRequest && m_head.load() == Head::Drop)
             break;
@@ -336,7 +339,11 @@ void TestServer::serve(int fd, int number)
         }
         const bool chunkedReply = reply.chunked && http11;
         const bool framed = chunkedReply || !reply.lengthText.isEmpty() || reply.contentLength;
-        const bool whole = reply.fault == Reply::Fault::None || reply.fault == Reply::Fault::Hold;
+        const bool holdLast = reply.fault == Reply::Fault::HoldLast || reply.fault == Reply::Fault::HoldLastThenReset;
+        if (holdLast)
+            reply.cutAt = std::max<qint64>(0, reply.body.size() - 1);
+        const bool whole = reply.fault == Reply::Fault::None || reply.fault == Reply::Fault::Hold
+            || reply.fault == Reply::Fault::HoldLast;
         keepAlive = http11 && connection != "close" && whole && framed;
 
         auto waitReleased = [this] {
@@ -382,8 +389,24 @@ void TestServer::serve(int fd, int number)
             const QByteArray rest = reply.body.mid(reply.cutAt);
             c.sendAll(chunkedReply ? chunked(rest) + "0\r\n\r\n" : rest);
         }
+        if (holdLast) {
+            bool next = false;
+            {
+                std::unique_lock lock(m_mutex);
+                next = m_requestArrived.wait_for(lock, std::chrono::milliseconds(m_holdTimeoutMs.load()),
+                                                 [&] { return m_log.size() > logged || m_stop.load(); })
+                    && !m_stop.load();
+            }
+            ++(next ? m_heldUntilNext : m_heldUntilTimeout);
+            if (reply.fault == Reply::Fault::HoldLast)
+                c.sendAll(reply.body.right(1));
+            else
+                reset = true;
+        }
         if (reply.fault == Reply::Fault::Reset)
             reset = true;
+        if (reset)
+            break;
     }
     if (reset) {
         linger l {1, 0};

@@ -26,6 +26,11 @@ struct Reply {
         PauseDuring,   // send `cutAt` body bytes, wait for releaseStalls(), send the rest
         Hold,          // as PauseDuring, and the connection is kept for the next request
         BadChunk,      // chunked: send `cutAt` body bytes, then a chunk size that is no number
+        // Send all but the last body byte and hold it back until the server
+        // receives another request (or holdTimeoutMs passes), then send it;
+        // the connection is kept. ...ThenReset resets it instead.
+        HoldLast,
+        HoldLastThenReset,
     };
     int status = 200;
     QByteArray body;
@@ -91,6 +96,10 @@ public:
 
     // Wakes every stalled connection and closes it.
     void releaseStalls();
+    // How HoldLast replies ended: released by a further request, or by the time-out.
+    int heldUntilNextRequest() const { return m_heldUntilNext.load(); }
+    int heldUntilTimeout() const { return m_heldUntilTimeout.load(); }
+    void setHoldTimeoutMs(int ms) { m_holdTimeoutMs = ms; }
     // Closes every connection that is waiting for its next request.
     void closeIdle();
     // A request that arrives on a connection opened longer ago than this is
@@ -120,6 +129,10 @@ private:
     std::atomic<int> m_open{0};
     std::atomic<int> m_maxOpen{0};
     std::vector<ReceivedRequest> m_log;
+    std::condition_variable m_requestArrived;
+    std::atomic<int> m_heldUntilNext{0};
+    std::atomic<int> m_heldUntilTimeout{0};
+    std::atomic<int> m_holdTimeoutMs{3000};
     void* m_ctx = nullptr;
     int m_listen = -1;
     quint16 m_port = 0;
