@@ -19,8 +19,12 @@
 #include "net/http_get_thread.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,11 +94,16 @@ int job(QStringList args)
     elapsed.start();
     clock.start();
     probe.start(10);
+    const qint64 clickedAtMs = QDateTime::currentMSecsSinceEpoch();
     QTest::mouseClick(w.stahnout_obrazky, Qt::LeftButton);
     while (finalBox.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     probe.stop();
+    // What a user sees in the folder: the click to the newest file's time.
+    qint64 newestMs = 0;
+    for (const QFileInfo& f : QDir(args[2]).entryInfoList(QDir::Files))
+        newestMs = std::max(newestMs, f.lastModified().toMSecsSinceEpoch());
     // For a look at the finished window (a screenshot): keep it up a while.
     if (const int holdMs = qEnvironmentVariableIntValue("PIXLOVEC_BENCH_HOLD_MS"); holdMs > 0) {
         QElapsedTimer hold;
@@ -105,9 +114,12 @@ int job(QStringList args)
     const qint64 images = w.stav_stahovani().radek;
     const qint64 bytes = w.stav_stahovani().celkem_bajtu;
     const QString parallel = QSettings().value(QStringLiteral("parallel"), QStringLiteral("unset")).toString();
-    std::printf("seconds=%.6f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f parallel=%s result=%s\n",
-                seconds, static_cast<long long>(images), static_cast<long long>(bytes), idleKb, status_kb("VmHWM:"),
-                worstLate / 1e6, qPrintable(parallel), finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
+    std::printf("seconds=%.6f to_newest_file=%.3f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f "
+                "parallel=%s platform=%s result=%s\n",
+                seconds, (newestMs - clickedAtMs) / 1e3, static_cast<long long>(images), static_cast<long long>(bytes),
+                idleKb, status_kb("VmHWM:"), worstLate / 1e6, qPrintable(parallel),
+                qPrintable(QGuiApplication::platformName()),
+                finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
     return finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? 0 : 1;
 }
 

@@ -11,8 +11,12 @@
 #   m  100 images of 2 MiB         b  one file of 512 MiB
 #   p  preview of a 6000×4000 photo
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
+#   sw as s, through the real window on an X server (Xvfb), timed from the
+#      click to the newest file, with a fresh window for each run
 # Behind a 20 ms round trip (https, nginx in a network namespace of its own):
 #   h  200 images of 100 KiB       H  50 images of 2 MiB
+# Behind a 50 ms round trip, in a run of its own (bash scripts/bench.sh h50):
+#   h50  200 images of 100 KiB
 # The delayed cases need root: they create two network namespaces joined by
 # bench/delay_line.cpp (198.18.0.1 client, 198.18.0.2 server) and remove them
 # at the end, also on error or interrupt. Nothing in the machine's own network
@@ -25,7 +29,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 pixlovec_install nginx-light curl wget aria2 openssl iproute2 iputils-ping util-linux \
-  libjpeg-turbo-progs imagemagick time
+  libjpeg-turbo-progs imagemagick time xvfb xauth
 pixlovec_install "${pixlovec_packages[@]}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
@@ -44,16 +48,26 @@ want() { [[ " ${CASES[*]} " == *" $1 "* ]]; }
 # Median, min and max of one number a line.
 median() { sort -g | awk '{a[NR]=$1} END {n=NR; printf "%s %s %s", (n%2)?a[(n+1)/2]:(a[n/2]+a[n/2+1])/2, a[1], a[n]}'; }
 delayed=false
-{ want h || want H; } && delayed=true
+{ want h || want H || want h50; } && delayed=true
 if $delayed && [ "$(id -u)" -ne 0 ]; then
-  echo "bench: the cases h and H create network namespaces and need root" >&2
+  echo "bench: the cases h, H and h50 create network namespaces and need root" >&2
   exit 1
+fi
+# The delay of the link each way; h50's link is slower than h's and H's.
+link_ms=10
+if want h50; then
+  if want h || want H; then
+    echo "bench: h50 needs a run of its own (its link has another delay)" >&2
+    exit 1
+  fi
+  link_ms=25
 fi
 
 work=$(mktemp -d /tmp/pixlovec-bench.XXXXXX)
 chmod 755 "$work"
 nginx_pid=""
 tls_nginx_pid=""
+xvfb_pid=""
 delay_pid=""
 ns_c=pixlovec-bench-c-$$
 ns_s=pixlovec-bench-s-$$
@@ -70,6 +84,7 @@ cleanup() {
       [ "$pid" = "$delay_pid" ] || kill "$pid" 2>/dev/null
     done
   done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
   [ -n "$tls_nginx_pid" ] && kill "$tls_nginx_pid" 2>/dev/null
   if [ -n "$delay_pid" ]; then
@@ -87,13 +102,14 @@ trap 'exit 143' TERM HUP
 
 # --- data ---------------------------------------------------------------
 www=$work/www
-mkdir -p "$www"/{s,k,m,b,r,h,H,link} "$work/tmp" "$work/out"
-want s && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
+mkdir -p "$www"/{s,k,m,b,r,h,H,h50,link} "$work/tmp" "$work/out"
+{ want s || want sw; } && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
 want k && (cd "$www/k" && head -c $((10000 * 1024)) /dev/urandom | split -b 1024 -d -a 5 --additional-suffix=.jpg - img)
 want m && (cd "$www/m" && head -c $((100 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 want b && head -c $((512 * 1048576)) /dev/urandom > "$www/b/big1.bin"
 want r && head -c $((4 * 1048576)) /dev/urandom > "$www/r/rate1.bin"
 want h && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
+want h50 && (cd "$www/h50" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want H && (cd "$www/H" && head -c $((50 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 if $delayed; then
   head -c $((16 * 1048576)) /dev/urandom > "$www/link/16M.bin"
@@ -164,9 +180,9 @@ if $delayed; then
     must ip netns exec "$ns_s" sysctl -qw net.ipv4.tcp_congestion_control="$TCP_CC"
   fi
   tcp_cc=$(ip netns exec "$ns_s" sysctl -n net.ipv4.tcp_congestion_control)
-  # 10 ms each way; a bound on its queue and on its life should this script
-  # be killed without its cleanup.
-  "${in_client[@]}" "$DELAY_LINE" --delay-ms 10 --max-queue 8192 --seconds 10800 \
+  # link_ms each way; a bound on its queue and on its life should this
+  # script be killed without its cleanup.
+  "${in_client[@]}" "$DELAY_LINE" --delay-ms "$link_ms" --max-queue 8192 --seconds 10800 \
     pxb0 "/run/netns/$ns_s" pxb0 2>"$work/delay-line.log" &
   delay_pid=$!
   for _ in $(seq 50); do ip -n "$ns_s" link show pxb0 >/dev/null 2>&1 && break; sleep 0.1; done
@@ -212,8 +228,8 @@ NGINX
   # connection: the difference of two sizes, so set-up and slow start cancel.
   rtt_ms=$("${in_client[@]}" ping -c 20 -i 0.05 -q "$server_ip" | sed -nE 's|.*= [0-9.]+/([0-9.]+)/.*|\1|p')
   [ -n "$rtt_ms" ] || { echo "bench: no ping through the delay line" >&2; exit 1; }
-  awk -v r="$rtt_ms" 'BEGIN { exit !(r < 19.5 || r > 23) }' &&
-    echo "bench: the round trip is $rtt_ms ms, not about 20 ms: the figures below are off" >&2
+  awk -v r="$rtt_ms" -v w=$((2 * link_ms)) 'BEGIN { exit !(r < w - 0.5 || r > w + 3) }' &&
+    echo "bench: the round trip is $rtt_ms ms, not about $((2 * link_ms)) ms: the figures below are off" >&2
   fetch_secs() {
     "${in_client[@]}" curl -s -w '%{time_total}\n' -o /dev/null "http://$server_ip/link/$1" \
       -o /dev/null "http://$server_ip/link/$1" | tail -1
@@ -251,6 +267,8 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
     { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
   local secs peak idle stall
   secs=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")
+  # OURS_TIME=newest: from the click to the newest file, as a user sees it.
+  [ "${OURS_TIME:-}" = newest ] && secs=$(sed -E 's/.*to_newest_file=([0-9.]+).*/\1/' <<<"$line")
   peak=$(sed -E 's/.*peak_kb=([0-9]+).*/\1/' <<<"$line")
   idle=$(sed -nE 's/.*idle_kb=([0-9]+).*/\1/p' <<<"$line")
   stall=$(sed -nE 's/.*worst_stall_ms=([0-9.]+).*/\1/p' <<<"$line")
@@ -354,7 +372,7 @@ run_case() {
 
 echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each on loopback, $DELAYED_RUNS behind the delayed link; load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
 if $delayed; then
-  echo "Delayed link: ping round trip ${rtt_ms} ms (10 ms each way), one kept connection carries ${link_mibs} MiB/s; TCP congestion control $tcp_cc."
+  echo "Delayed link: ping round trip ${rtt_ms} ms ($link_ms ms each way), one kept connection carries ${link_mibs} MiB/s; TCP congestion control $tcp_cc."
   echo "ours/peer compares with ours-1 for the one-at-a-time peers and with ours-5 for the parallel ones."
 fi
 echo
@@ -364,13 +382,31 @@ o=$work/out
 RUN_IN=()
 CAFILE=""
 SERVER_LOG=""
-want s && for i in $(seq -w 0000 0999); do echo "$base/s/img$i.jpg"; done > "$work/s.list"
+{ want s || want sw; } && for i in $(seq -w 0000 0999); do echo "$base/s/img$i.jpg"; done > "$work/s.list"
 if want s; then
   run_case s 1000 0 "$RUNS" \
     "ours|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
     "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
     "curl-keepalive|ours|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
     "wget|ours|wget -q -P $o -i $work/s.list"
+fi
+if want sw; then
+  # The real window on an X server, as the user has it: every row and label
+  # is drawn. A display of its own for this run.
+  xdisplay=:$((90 + $$ % 100))
+  Xvfb "$xdisplay" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+  RUN_IN=(env QT_QPA_PLATFORM=xcb DISPLAY="$xdisplay")
+  OURS_TIME=newest
+  run_case sw 1000 0 "$RUNS" \
+    "ours|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
+    "curl-keepalive|ours|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
+    "wget|ours|wget -q -P $o -i $work/s.list"
+  RUN_IN=()
+  OURS_TIME=""
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
 fi
 if want k; then
   run_case k 10000 0 "$RUNS" \
@@ -426,20 +462,23 @@ if $delayed; then
   SERVER_LOG=$work/access.log
   want h && delayed_case h 200 102400 3
   want H && delayed_case H 50 2097152 3
+  want h50 && delayed_case h50 200 102400 3
   RUN_IN=()
   CAFILE=""
   SERVER_LOG=""
 fi
 echo
-if want h; then
-  # One image at a time cannot beat one round trip per image plus the bytes
-  # at the rate one connection gets through the link.
+for c in h h50; do
+  want "$c" || continue
+  # One image at a time, each request after the image before, cannot beat
+  # one round trip per image plus the bytes at the rate one connection gets
+  # through the link.
   floor=$(awk -v r="$rtt_ms" -v l="$link_mibs" 'BEGIN { printf "%.2f", 200 * r / 1000 + 200 * 102400 / 1048576 / l }')
-  echo "(h) floor for one image at a time: 200 × $rtt_ms ms + 19.5 MiB at $link_mibs MiB/s = $floor s;" \
+  echo "($c) floor for one image at a time: 200 × $rtt_ms ms + 19.5 MiB at $link_mibs MiB/s = $floor s;" \
     "$(for l in ours-1 curl-keepalive wget; do
-         printf '%s' "${results[h/$l]}" | stats | awk -v l="$l" -v f="$floor" '{ printf "%s %.2f×, ", l, $1 / f }'
+         printf '%s' "${results[$c/$l]}" | stats | awk -v l="$l" -v f="$floor" '{ printf "%s %.2f×, ", l, $1 / f }'
        done | sed 's/, $//') the floor"
-fi
+done
 if $delayed; then
   # Loss on the link: packets the kernel could not queue to a tun device (its
   # queue of 1000 full while the delay line was behind), and packets the
