@@ -1,5 +1,6 @@
 // Program → Najít poslední obrázek: the window's side of the search for a series' end.
 
+#include "app/fetcher_slots.h"
 #include "app/hledani_posledniho.h"
 #include "app/pixlovec_f.h"
 
@@ -17,9 +18,15 @@ void TForm1::NajitPosledni1Click()
         chyba_vstupu(*chyba);
         return;
     }
+    // Asked as a job would ask: the same agent, headers and cookies.
+    const Nastaveni n = nastaveni();
+    if (auto chyba = m_fetcher->zacni(n)) {
+        show_error(chyba);
+        return;
+    }
     m_hledani.reset();
     m_hledani = std::make_unique<HledaniPosledniho>(
-        this, *HTTPGet1, nastaveni(), std::get<SerieKdekoli>(zadani),
+        this, *HTTPGet1, n, std::get<SerieKdekoli>(zadani),
         UdalostiHledani{
             [this](const QString& cislo) {
                 nastav_info2(QStringLiteral("Hledá se poslední obrázek: zkouší se číslo %1").arg(cislo));

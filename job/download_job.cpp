@@ -13,6 +13,9 @@ namespace {
 const QString kStahujeSe = QStringLiteral("Stahuje se");
 const QString kZastaveno = QStringLiteral("Zastaveno");
 const QString kNelze = QStringLiteral("Nelze stáhnout");
+
+// Images asked for ahead of the one a row shows, one at a time.
+constexpr qint64 kPredem = 8;
 const QString kNejasnaMista = QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.");
 
 // Extensions a reply's Content-Type may give a name that has none.
@@ -206,6 +209,7 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
     m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
     m_selhani.clear();
     m_konci.reset();
+    m_predem_do = 0;
 
     view.uloha_zacala();
     view.zamknout_vstupy(true);
@@ -312,16 +316,21 @@ Pozadavek DownloadJob::pozadavek(const Radek& r) const
 
 void DownloadJob::pozadej_predem(int slot, qint64 radek)
 {
-    // The next row is only filled in when this one completes; its transfer
-    // need not wait for that. One already in the folder is not asked for,
-    // nor one that must wait a pause after this one.
-    if (radek >= stav.pocet || m_nastaveni.pause_max > 0)
+    // A row is only filled in when the one before it completes; its transfer
+    // need not wait for that, nor for the window. A few are asked for, so
+    // that the transfers go on while the window is busy; they run one at a
+    // time all the same, the next a round trip before the current one ends.
+    // One already in the folder is not asked for, nor any when a pause is to
+    // come between images.
+    if (m_nastaveni.pause_max > 0)
         return;
-    const Radek dalsi = radek_c(radek + 1);
-    const Pozadavek p = pozadavek(dalsi);
-    if (m_nastaveni.skip_existing && hotovy_soubor(p.soubor, pripona_z_typu()))
-        return;
-    fetcher.predem(slot, p);
+    m_predem_do = std::max(m_predem_do, radek);
+    while (m_predem_do < stav.pocet && m_predem_do < radek + kPredem) {
+        const Pozadavek p = pozadavek(radek_c(++m_predem_do));
+        if (m_nastaveni.skip_existing && hotovy_soubor(p.soubor, pripona_z_typu()))
+            continue;
+        fetcher.predem(slot, p);
+    }
 }
 
 std::optional<QString> DownloadJob::Timer1Timer()

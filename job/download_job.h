@@ -69,9 +69,10 @@ public:
     virtual ~JobFetcher() = default;
     // Starts a transfer in a free slot (0 .. parallel-1); may throw when none can start.
     virtual void spust(int slot, const Pozadavek& p) = 0;
-    // Asks for the slot's next image while its current one still arrives;
-    // spust() with the same request later takes that transfer over. It goes,
-    // unreported, with zrus() or the next predem().
+    // Asks for an image of the slot early, after those asked for before:
+    // it starts once the one before it is about to end, and spust() with the
+    // same request takes it over, in the order asked. Every one goes,
+    // unreported, with zrus() or a spust() of anything else.
     virtual void predem(int slot, const Pozadavek& p)
     {
         (void)slot;
@@ -140,7 +141,7 @@ private:
     void priprav_dalsi();
     std::optional<QString> spust_pripravene();
     Pozadavek pozadavek(const Radek& r) const;
-    // One at a time: the image after row `radek` is asked for early.
+    // One at a time: the images after row `radek` are asked for early.
     void pozadej_predem(int slot, qint64 radek);
     std::optional<QString> dokonceni(int slot);
     std::optional<QString> konec_ulohy();
@@ -182,6 +183,7 @@ private:
         QString duvod;
     };
     std::vector<Selhani> m_selhani;      // failed rows, in the order they failed
+    qint64 m_predem_do = 0;              // the last row asked for early
     std::optional<Selhani> m_konci;      // stop mode: the failure that ends the job
     std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
     struct PauzaSlotu {

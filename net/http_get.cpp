@@ -83,22 +83,23 @@ void THTTPGet::FetchToFile()
     const bool probe = std::exchange(m_probeNext, false);
     if (Worker)
         return;
-    if (!probe && Ahead && Ahead->URL() == URL && Ahead->FileName() == FileName) {
-        Worker = std::exchange(Ahead, nullptr);
+    if (!probe && !m_ahead.empty() && m_ahead.front().worker->URL() == URL
+        && m_ahead.front().worker->FileName() == FileName) {
+        Ahead taken = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        Worker = taken.worker;
         if (Worker->Adopt()) {
-            // Its predecessor failed and the engine left it to this call.
+            // The one before it failed, and the engine left it to this call.
             engine().submit(Worker);
             return;
         }
-        if (m_aheadRetry) {
+        if (taken.retry) {
             // It waits for a further attempt: the row should say so.
             QMetaObject::invokeMethod(
-                this,
-                [this, worker = Worker, r = *m_aheadRetry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
+                this, [this, worker = Worker, r = *taken.retry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
                 Qt::QueuedConnection);
-            m_aheadRetry.reset();
         }
-        if (std::exchange(m_aheadEnded, false)) {
+        if (taken.ended) {
             // Delivered as a completion always is: after this call returns.
             QMetaObject::invokeMethod(
                 this,
@@ -125,36 +126,45 @@ void THTTPGet::FetchToFile()
 
 void THTTPGet::FetchNext()
 {
-    dropAhead();
     TransferEngine& e = engine();
-    Ahead = makeWorker(false, true);
+    auto after = m_ahead.empty() ? Worker : m_ahead.back().worker;
+    auto worker = makeWorker(false, true);
+    m_ahead.push_back({worker, false, std::nullopt});
     THTTPGetThread::LiveAdd(1);
-    e.submitAfter(Ahead, Worker);
+    e.submitAfter(worker, after);
+}
+
+THTTPGet::Ahead* THTTPGet::findAhead(const std::shared_ptr<THTTPGetThread>& worker)
+{
+    for (Ahead& a : m_ahead)
+        if (a.worker == worker)
+            return &a;
+    return nullptr;
 }
 
 void THTTPGet::dropAhead()
 {
-    m_aheadRetry.reset();
-    if (!Ahead)
-        return;
-    auto ahead = std::exchange(Ahead, nullptr);
-    ahead->Owner = nullptr;
-    ahead->Terminate();
-    if (ahead->Drop()) {
-        // Parked: never started, and nobody else will end it.
-        THTTPGetThread::LiveAdd(-1);
-        m_aheadEnded = false;
-        return;
+    bool wake = false;
+    for (Ahead& a : std::exchange(m_ahead, {})) {
+        a.worker->Owner = nullptr;
+        a.worker->Terminate();
+        if (a.worker->Drop()) {
+            // Parked: never started, and nobody else will end it.
+            THTTPGetThread::LiveAdd(-1);
+            continue;
+        }
+        a.worker->DiscardTemp();
+        if (a.ended) {
+            // Complete: the engine has let go of it, and its descriptor with it.
+            const int fd = a.worker->TakeTempFd();
+            if (fd >= 0)
+                ::close(fd);
+        } else {
+            wake = true;
+        }
     }
-    ahead->DiscardTemp();
-    if (std::exchange(m_aheadEnded, false)) {
-        // Complete: the engine has let go of it, and its descriptor with it.
-        const int fd = ahead->TakeTempFd();
-        if (fd >= 0)
-            ::close(fd);
-    } else {
+    if (wake)
         TransferEngine::instance().wake();
-    }
 }
 
 void THTTPGet::Cancel()
@@ -181,8 +191,8 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
 
 void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs)
 {
-    if (worker == Ahead) {
-        m_aheadRetry = AheadRetry{attempt, of, waitMs};
+    if (Ahead* a = findAhead(worker)) {
+        a->retry = AheadRetry{attempt, of, waitMs};
         return;
     }
     if (worker != Worker || worker->Terminated() || !OnRetryWait)
@@ -192,9 +202,9 @@ void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int att
 
 void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
-    if (worker == Ahead) {
+    if (Ahead* a = findAhead(worker)) {
         // Kept, with its body in its temporary file, until it is taken over.
-        m_aheadEnded = true;
+        a->ended = true;
         return;
     }
     if (worker != Worker)

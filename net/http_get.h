@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -82,11 +83,15 @@ public:
     // becomes the running one: its events from then on, its completion even
     // if it has already arrived.
     void FetchToFile();
-    // Asks for URL into FileName to start as soon as the running transfer is
-    // about to end (a round trip before its last byte), or now when none
-    // runs. Nothing of it is reported, and nothing replaces its target,
-    // until FetchToFile takes it over; another FetchNext or a Cancel drops it.
+    // Asks for URL into FileName to start as soon as the transfer before it
+    // (the running one, or the one asked for by the last FetchNext) is about
+    // to end (a round trip before its last byte), or now when none runs.
+    // Nothing of it is reported, and nothing replaces its target, until
+    // FetchToFile takes it over, in the order asked; a FetchToFile for
+    // anything else, or a Cancel, drops every one.
     void FetchNext();
+    // How many are asked for and not yet taken over.
+    int AheadCount() const { return int(m_ahead.size()); }
     // The running transfer ends at once in OnError (queued), even if its body
     // is complete or it waits for a further attempt.
     void Cancel();
@@ -120,14 +125,20 @@ private:
     void dropAhead();
 
     std::shared_ptr<THTTPGetThread> Worker;
-    std::shared_ptr<THTTPGetThread> Ahead;   // asked for early, not yet taken over
-    bool m_aheadEnded = false;               // and its completion has arrived
     struct AheadRetry {
         int attempt = 0;
         int of = 0;
         qint64 waitMs = 0;
     };
-    std::optional<AheadRetry> m_aheadRetry;  // it waits for a further attempt
+    // Asked for early, in the order they will be taken over; the engine runs
+    // at most one of them beside the running transfer.
+    struct Ahead {
+        std::shared_ptr<THTTPGetThread> worker;
+        bool ended = false;                 // its completion has arrived
+        std::optional<AheadRetry> retry;    // it waits for a further attempt
+    };
+    Ahead* findAhead(const std::shared_ptr<THTTPGetThread>& worker);
+    std::deque<Ahead> m_ahead;
     bool m_succeeded = false;
     QString m_lastError;
     QString m_contentType;

@@ -109,6 +109,16 @@ public:
     // it is parked, and starts only if its owner still takes it over (a job
     // that goes on past failed images). False when the owner dropped it first.
     bool Park() { int gated = 0; return m_gate.compare_exchange_strong(gated, 1); }
+    bool Parked() const { return m_gate.load() == 1; }
+    bool Dropped() const { return m_gate.load() == 2; }
+    // Started early beside `prev`: its own next waits until `prev` has ended,
+    // so that never more than one image runs ahead.
+    void SetPrev(const std::shared_ptr<THTTPGetThread>& prev) { m_prev = prev; }
+    bool PrevRunning() const
+    {
+        const auto prev = m_prev.lock();
+        return prev && !prev->Completed();
+    }
     // The owner takes it over: true when it was parked, so that the owner
     // must submit it; from then on the engine never parks it.
     bool Adopt() { return m_gate.exchange(3) == 1; }
@@ -213,6 +223,7 @@ private:
     bool m_lastTransient = false;
     bool m_completed = false;
     std::shared_ptr<THTTPGetThread> m_next;
+    std::weak_ptr<THTTPGetThread> m_prev;
     std::atomic<int> m_gate{0};          // 0 as usual, 1 parked, 2 dropped, 3 taken over by its owner
     long m_status = 0;                   // of the current response
     Clock::time_point m_firstByte;       // of the body

@@ -204,10 +204,17 @@ void TransferEngine::loop()
     // it still waits, goes now.
     // After a failure it is parked instead: whether the series goes on is
     // the owner's to say. Decided before the failure is reported.
+    // Those asked for after a parked one are parked too: none may run
+    // before the one ahead of it.
     auto releaseNext = [&start](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
         auto next = t->TakeNext();
-        if (next && !(failed && !next->Terminated() && next->Park()))
-            start(next);
+        while (next) {
+            if (!(failed && !next->Terminated() && next->Park())) {
+                start(next);
+                return;
+            }
+            next = next->TakeNext();
+        }
     };
     auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
         releaseNext(t, !t->Succeeded() || t->Terminated());
@@ -327,10 +334,22 @@ void TransferEngine::loop()
                 fresh.swap(e.incoming);
             }
             for (auto& [t, after] : fresh) {
-                if (after && !after->Completed())
-                    after->SetNext(t);
-                else if (!(after && !after->Succeeded() && !t->Terminated() && t->Park()))
+                if (!after) {
                     start(t);
+                    continue;
+                }
+                // After one that failed, or that waits parked itself: parked.
+                const bool behindFailure = after->Parked() || (after->Completed() && !after->Succeeded());
+                if (after->Dropped()) {
+                    start(t);   // dropped with it: it ends at once
+                } else if (behindFailure) {
+                    if (t->Terminated() || !t->Park())
+                        start(t);
+                } else if (!after->Completed()) {
+                    after->SetNext(t);
+                } else {
+                    start(t);
+                }
             }
             fresh.clear();
         }
@@ -367,12 +386,15 @@ void TransferEngine::loop()
             }
             t->FlushProgress(now);
             pollMs = std::min(pollMs, t->PollMs());
-            if (t->HasNext() && t->WantsNext(now))
-                early.push_back(t->TakeNext());
+            if (t->HasNext() && !t->PrevRunning() && t->WantsNext(now))
+                early.push_back(t);
         }
         const bool startedEarly = !early.empty();
-        for (auto& next : early)
+        for (auto& t : early) {
+            auto next = t->TakeNext();
+            next->SetPrev(t);
             start(next);
+        }
         early.clear();
         for (CURL* easy : ended) {
             const bool stalled = !e.running.at(easy)->Terminated();

@@ -57,6 +57,7 @@ private slots:
     void findsTheEnd();
     void searchThenDownloadThenSearchAgain();
     void stopDuringTheSearch();
+    void searchAsksAsAJobDoes();
     void firstAddressMissing();
     void failureSaysWhy_data();
     void failureSaysWhy();
@@ -274,6 +275,24 @@ void TestFindLast::searchThenDownloadThenSearchAgain()
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 6);
     QVERIFY(boxes.isEmpty());
+}
+
+void TestFindLast::searchAsksAsAJobDoes()
+{
+    // A gallery that answers only a known agent with a token sees them on
+    // every question, before any job has run in the window.
+    QSettings settings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
+    settings.setValue("user_agent", "Galerie/2");
+    settings.setValue("headers", "X-Token: abc");
+    settings.sync();
+    serveSeries("/g/img", 1, 5, 3);
+    w->adresa1->setText(server->url("/g/img001.jpg"));
+    find();
+    QTRY_VERIFY_WITH_TIMEOUT(w->prubeh_stahovani_info2->text().startsWith(kNalezeno), 10000);
+    QCOMPARE(w->adresa2->text(), server->url("/g/img005.jpg"));
+    const auto sent = server->lastHeaders();
+    QCOMPARE(sent.at("user-agent"), std::string("Galerie/2"));
+    QCOMPARE(sent.at("x-token"), std::string("abc"));
 }
 
 void TestFindLast::stopDuringTheSearch()

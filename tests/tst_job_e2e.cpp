@@ -343,6 +343,8 @@ void TestJobE2E::stop()
     type(server->url("/p/i1.jpg"), server->url("/p/i5.jpg"), "x", 1);
     start();
     QTRY_COMPARE_WITH_TIMEOUT(int(server->requests().size()), during, 10000);
+    // Asked for early, an image's row comes only when the one before it is in.
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
         QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
     QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
