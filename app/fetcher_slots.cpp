@@ -78,28 +78,27 @@ void FetcherSlots::bind(int slot, THTTPGet* g)
     g->OnRetryWait = [this, slot](QObject*, int attempt, int of, qint64) { m_events.retry(slot, attempt, of); };
 }
 
-void FetcherSlots::spust(int slot, const Pozadavek& p)
+THTTPGet* FetcherSlots::pro(int slot, const Pozadavek& p)
 {
     THTTPGet* g = get(slot);
-    if (slot > 0)
-        copy_fetcher_settings(*m_first, *g);   // what the window set on HTTPGet1 holds for all
     g->URL = p.url;
     g->FileName = p.soubor;
     g->Referer = p.referer;
     g->ExtensionFromType = p.pripona_z_typu;
     g->Retries = p.opakovani;
-    g->FetchToFile();
+    return g;
+}
+
+void FetcherSlots::spust(int slot, const Pozadavek& p)
+{
+    if (slot > 0)
+        copy_fetcher_settings(*m_first, *get(slot));   // what the window set on HTTPGet1 holds for all
+    pro(slot, p)->FetchToFile();
 }
 
 void FetcherSlots::predem(int slot, const Pozadavek& p)
 {
-    THTTPGet* g = get(slot);
-    g->URL = p.url;
-    g->FileName = p.soubor;
-    g->Referer = p.referer;
-    g->ExtensionFromType = p.pripona_z_typu;
-    g->Retries = p.opakovani;
-    g->FetchNext();
+    pro(slot, p)->FetchNext();
 }
 
 void FetcherSlots::zrus(int slot)

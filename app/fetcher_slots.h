@@ -37,6 +37,8 @@ public:
 
 private:
     THTTPGet*& get(int slot);
+    // The slot's fetcher, set up for the request.
+    THTTPGet* pro(int slot, const Pozadavek& p);
     THTTPGet* create(int slot, const THTTPGet* settingsFrom);
     void bind(int slot, THTTPGet* g);
 

@@ -3,14 +3,10 @@
 // body is cut short. Nothing is written; the answer is the final status and
 // Content-Type.
 
+#include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
 #include "net/retry_rules.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-
-using namespace std::chrono;
 
 namespace {
 
@@ -19,29 +15,6 @@ namespace {
 // server that ignores ranges is cut after its first bytes.
 constexpr qint64 kRangedBody = 1024;
 constexpr qint64 kErrorPage = 64 * 1024;
-
-// Why a probe failed, for the user.
-QString reason(CURLcode result, const char* detail)
-{
-    switch (result) {
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Server odmítl spojení.");
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("Název serveru nelze najít.");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-        return QStringLiteral("Certifikát serveru není důvěryhodný.");
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Server neodpověděl včas.");
-    case CURLE_TOO_MANY_REDIRECTS:
-        return QStringLiteral("Server přesměrovává stále dál.");
-    default:
-        return QStringLiteral("Spojení se serverem selhalo (%1).")
-            .arg(QString::fromUtf8(detail && *detail ? detail : curl_easy_strerror(result)));
-    }
-}
 
 } // namespace
 
@@ -107,13 +80,15 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
     }
     bool transient = false;
     if (stalled) {
-        Fail(QStringLiteral("Server přestal odpovídat."));
+        Fail(reason_for_stall(std::max(1, s.StallTimeoutMs)));
         transient = true;
     } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
-        Fail(reason(result, m_errorBuffer));
+        long osErrno = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+        Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         transient = is_transient_curl_error(result);
     } else if (is_transient_status(status) && m_attempt < s.Retries) {
-        Fail(QStringLiteral("HTTP status %1").arg(status));
+        Fail(reason_for_status(status));
         transient = true;
     } else {
         // Any status is an answer; what it means is the caller's to judge.
@@ -121,22 +96,5 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
         m_succeeded.store(true);
         return Next::Done;
     }
-    if (!transient || m_attempt >= s.Retries)
-        return Next::Done;
-
-    ++m_attempt;
-    const int64_t wait = retry_wait_ms(m_attempt, s.RetryBaseMs, s.RetryMaxMs, m_retryAfterMs, s.RetryAfterMaxMs);
-    m_waitUntil = Clock::now() + milliseconds(wait);
-    auto self = shared_from_this();
-    const int attempt = m_attempt;
-    const int of = s.Retries;
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [self, attempt, of, wait] {
-                if (self->Owner)
-                    self->Owner->RelayRetry(self, attempt, of, wait);
-            },
-            Qt::QueuedConnection);
-    return Next::Wait;
+    return AfterFailure(transient);
 }

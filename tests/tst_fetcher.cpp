@@ -1430,8 +1430,8 @@ void TestFetcher::probeFailures_data()
 {
     QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate
     QTest::addColumn<QString>("reason");
-    QTest::newRow("refused") << 0 << "Server odmítl spojení.";
-    QTest::newRow("untrusted certificate") << 1 << "Certifikát serveru není důvěryhodný.";
+    QTest::newRow("refused") << 0 << "Spojení odmítnuto";
+    QTest::newRow("untrusted certificate") << 1 << "Certifikát serveru není důvěryhodný";
 }
 
 void TestFetcher::probeFailures()

@@ -343,7 +343,7 @@ void TestFindLast::failureSaysWhy_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("403") << 403 << "Server přístup k obrázku odmítl (stav 403).";
     QTest::newRow("503 after the retries") << 503 << "Server hlásí chybu (stav 503).";
-    QTest::newRow("refused") << 0 << "Server odmítl spojení.";
+    QTest::newRow("refused") << 0 << "Spojení odmítnuto";
 }
 
 void TestFindLast::failureSaysWhy()
