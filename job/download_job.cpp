@@ -538,17 +538,24 @@ std::optional<QString> DownloadJob::konec_s_chybou()
 
 void DownloadJob::zastav_za(qint64 radek)
 {
+    zrus_od(radek, kZastaveno);
+    m_dalsi = stav.pocet + 1;
+}
+
+void DownloadJob::zrus_od(qint64 radek, const QString& stav_radku)
+{
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (!m_sloty[i] || m_sloty[i]->radek < radek)
             continue;
+        if (m_sloty[i]->pauza)
+            view.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
-        view.nastav_bunku(m_sloty[i]->radek, 1, kZastaveno);
+        view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
         m_sloty[i].reset();
     }
     for (const Radek& r : m_pripravene)
-        view.nastav_bunku(r.radek, 1, kZastaveno);
+        view.nastav_bunku(r.radek, 1, stav_radku);
     m_pripravene.clear();
-    m_dalsi = stav.pocet + 1;
 }
 
 void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
@@ -605,18 +612,7 @@ void DownloadJob::zrus_predem()
 void DownloadJob::zastav_vse(const QString& stav_radku)
 {
     zrus_predem();
-    for (size_t i = 0; i < m_sloty.size(); ++i) {
-        if (!m_sloty[i])
-            continue;
-        if (m_sloty[i]->pauza)
-            view.pauza_slotu(int(i), -1);
-        fetcher.zrus(int(i));
-        view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
-        m_sloty[i].reset();
-    }
-    for (const Radek& r : m_pripravene)
-        view.nastav_bunku(r.radek, 1, stav_radku);
-    m_pripravene.clear();
+    zrus_od(0, stav_radku);
     m_konci.reset();
     stav.soubor_rozpracovan = false;
     stav.zastavit = false;

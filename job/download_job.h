@@ -152,6 +152,8 @@ private:
     void zrus_predem();
     // Cancels the images after row `radek` and prepares none.
     void zastav_za(qint64 radek);
+    // Cancels row `radek` and those after it, running, pausing or prepared.
+    void zrus_od(qint64 radek, const QString& stav_radku);
     void ukaz_prubeh();
     int volny_slot() const;
     Bezici* bezici(int slot);

@@ -31,6 +31,11 @@ QString status_name(long status)
 
 } // namespace
 
+QString reason_cancelled()
+{
+    return QStringLiteral("Zrušeno");
+}
+
 QString seconds_text(int ms)
 {
     if (ms % 1000 == 0)

@@ -17,5 +17,8 @@ QString reason_for_file_error(int err);
 // No byte arrived for that long: "Server 60 s neodpověděl".
 QString reason_for_stall(int ms);
 
+// A transfer that was cancelled: "Zrušeno".
+QString reason_cancelled();
+
 // "60 s", "0,5 s".
 QString seconds_text(int ms);

@@ -235,7 +235,7 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     if (fd >= 0)
         ::close(fd);
     if (!ok && error.isEmpty())
-        error = QStringLiteral("Zrušeno");
+        error = reason_cancelled();
 
     m_succeeded = ok;
     m_lastError = ok ? QString() : error;

@@ -40,8 +40,6 @@ constexpr long kCaCacheSeconds = 24 * 3600;
 constexpr qint64 kInflateRatio = 100;
 constexpr qint64 kInflateSlack = 1024 * 1024;
 
-const QString kCancelled = QStringLiteral("Zrušeno");
-
 std::mutex g_liveMutex;
 std::condition_variable g_liveChanged;
 int g_live = 0;
@@ -141,7 +139,7 @@ void THTTPGetThread::Cancelled()
         std::lock_guard lock(m_mutex);
         m_error.clear();
     }
-    Fail(kCancelled);
+    Fail(reason_cancelled());
     Complete();
 }
 
@@ -208,7 +206,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_errorBuffer[0] = 0;
 
     if (m_terminated.load()) {
-        Fail(kCancelled);
+        Fail(reason_cancelled());
         return false;
     }
     if (m_url.isEmpty()) {
@@ -298,6 +296,18 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     PIXLOVEC_SET(CURLOPT_NOPROGRESS, 0L);
     PIXLOVEC_SET(CURLOPT_XFERINFOFUNCTION, &THTTPGetThread::ProgressCallback);
     PIXLOVEC_SET(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    // A transfer that waits for a connection to its server (a limit on
+    // connections per server) is not stalled: the clock starts when its
+    // request goes out. Making the connection has its own timeout.
+    m_requestSent = false;
+    PIXLOVEC_SET(CURLOPT_PREREQFUNCTION, &THTTPGetThread::RequestSentCallback);
+    PIXLOVEC_SET(CURLOPT_PREREQDATA, static_cast<void*>(this));
+    if (s.MaxRecvSpeed > 0) {
+        // The job shares its budget among its transfers; such a transfer has
+        // a handle of its own, so its buffer size is always taken.
+        PIXLOVEC_SET(CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
+        PIXLOVEC_SET(CURLOPT_BUFFERSIZE, LimitedReadBuffer());
+    }
 #undef PIXLOVEC_SET
     if (rejected != CURLE_OK) {
         Fail(QStringLiteral("Knihovna libcurl odmítla volbu %1: %2")
@@ -305,7 +315,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
         m_easy = nullptr;
         return false;
     }
-    if (!SetUpServerSettings(easy))
+    if (!JoinCookies(easy))
         return false;
 
     m_lastActivity = Clock::now();
@@ -362,24 +372,8 @@ int THTTPGetThread::RequestSentCallback(void* p, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-bool THTTPGetThread::SetUpServerSettings(CURL* easy)
+bool THTTPGetThread::JoinCookies(CURL* easy)
 {
-    // A transfer that waits for a connection to its server (a limit on
-    // connections per server) is not stalled: the clock starts when its
-    // request goes out. Making the connection has its own timeout.
-    m_requestSent = false;
-    CURLcode rc = curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THTTPGetThread::RequestSentCallback);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-    // The job shares its budget among its transfers.
-    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
-        rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
-    if (rc == CURLE_OK && s.MaxRecvSpeed > 0)
-        rc = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, LimitedReadBuffer());
-    if (rc != CURLE_OK) {
-        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
-        return false;
-    }
     if (!s.Cookies)
         return true;
     QString error;
@@ -390,11 +384,11 @@ bool THTTPGetThread::SetUpServerSettings(CURL* easy)
     }
     // The empty name turns the handle's cookie engine on without reading a
     // file: the share already holds the job's cookies.
-    rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    CURLcode rc = curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (rc != CURLE_OK) {
-        Fail(QString::fromUtf8(curl_easy_strerror(rc)));
+        Fail(QStringLiteral("Knihovna libcurl odmítla cookies úlohy: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
         return false;
     }
     return true;
@@ -614,7 +608,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } detach {m_easy};
 
     if (m_terminated.load()) {
-        Fail(kCancelled);
+        Fail(reason_cancelled());
         DropAttemptFile();
         return Next::Done;
     }
@@ -640,7 +634,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     bool ok = false;
     bool transient = false;
     if (stalled) {
-        Fail(reason_for_stall(std::max(1, s.StallTimeoutMs)));
+        Fail(reason_for_stall(StallLimitMs()));
         transient = true;
     } else if (m_statusRejected) {
         transient = is_transient_status(status);
@@ -673,7 +667,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
 THTTPGetThread::Next THTTPGetThread::FailAlong(const QString& why, bool transient)
 {
     if (m_terminated.load()) {
-        Fail(kCancelled);
+        Fail(reason_cancelled());
         return Next::Done;
     }
     {
@@ -712,7 +706,7 @@ bool THTTPGetThread::WantsNext(Clock::time_point now) const
     if (m_http2) {
         char* type = nullptr;
         curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
-        return !type || !QByteArray(type).trimmed().toLower().startsWith("text/html");
+        return !type || !is_html_type(QString::fromUtf8(type));
     }
     if (!m_accepted || !m_haveLength || m_chunked)
         return false;

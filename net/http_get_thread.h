@@ -177,7 +177,8 @@ private:
 
     bool CheckResponse();
     Next AfterFailure(bool transient);
-    bool SetUpServerSettings(CURL* easy);
+    // A job's cookies: its share handle, with the cookie engine on.
+    bool JoinCookies(CURL* easy);
     long LimitedReadBuffer() const;
     int StallLimitMs() const;
     static int RequestSentCallback(void* self, char*, char*, int, int);

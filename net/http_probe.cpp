@@ -30,7 +30,7 @@ void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_succeeded = ok;
     m_lastError = ok ? QString() : worker->ErrorText();
     if (!ok && m_lastError.isEmpty())
-        m_lastError = QStringLiteral("Cancelled");
+        m_lastError = reason_cancelled();
     m_contentType = worker->ContentType();
     m_connectionsOpened = worker->ConnectionsOpened();
     m_probeUsedGet = worker->ProbeUsedGet();

@@ -200,20 +200,21 @@ void TransferEngine::loop()
         for (auto& t : held)
             start(t);
     };
-    // A transfer is over for the engine: the next image asked for early, if
-    // it still waits, goes now.
-    // After a failure it is parked instead: whether the series goes on is
-    // the owner's to say. Decided before the failure is reported.
-    // Those asked for after a parked one are parked too: none may run
-    // before the one ahead of it.
-    auto releaseNext = [&start](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
-        auto next = t->TakeNext();
-        while (next) {
-            if (!(failed && !next->Terminated() && next->Park())) {
-                start(next);
-                return;
-            }
-            next = next->TakeNext();
+    // An image asked for early whose predecessor failed is parked rather
+    // than started: whether the series goes on is the owner's to say. True
+    // when parked; a cancelled one, or one its owner took over meanwhile,
+    // starts (and ends at once if cancelled).
+    auto parkOrStart = [&start](const std::shared_ptr<THTTPGetThread>& t, bool afterFailure) {
+        if (afterFailure && !t->Terminated() && t->Park())
+            return true;
+        start(t);
+        return false;
+    };
+    // A transfer is over for the engine: the images asked for after it go
+    // on, decided before its end is reported. Those behind a parked one are
+    // parked too: none may run before the one ahead of it.
+    auto releaseNext = [&parkOrStart](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
+        for (auto next = t->TakeNext(); next && parkOrStart(next, failed); next = next->TakeNext()) {
         }
     };
     auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
@@ -334,22 +335,12 @@ void TransferEngine::loop()
                 fresh.swap(e.incoming);
             }
             for (auto& [t, after] : fresh) {
-                if (!after) {
-                    start(t);
-                    continue;
-                }
-                // After one that failed, or that waits parked itself: parked.
-                const bool behindFailure = after->Parked() || (after->Completed() && !after->Succeeded());
-                if (after->Dropped()) {
+                if (!after || after->Dropped())
                     start(t);   // dropped with it: it ends at once
-                } else if (behindFailure) {
-                    if (t->Terminated() || !t->Park())
-                        start(t);
-                } else if (!after->Completed()) {
+                else if (!after->Parked() && !after->Completed())
                     after->SetNext(t);
-                } else {
-                    start(t);
-                }
+                else
+                    parkOrStart(t, after->Parked() || !after->Succeeded());
             }
             fresh.clear();
         }
