@@ -36,6 +36,7 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +52,37 @@ long status_kb(const char* field)
         if (line.startsWith(field))
             return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// CPU time of each thread of the process, in ms, by thread id.
+std::map<QString, double> thread_cpu_ms()
+{
+    std::map<QString, double> out;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        // After the name in parentheses: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            out[tid] = (fields[11].toDouble() + fields[12].toDouble()) * 1000 / tick;
+    }
+    return out;
+}
+
+// The CPU the job took: the main thread's, and the other threads' together.
+QString job_cpu(const std::map<QString, double>& before, const std::map<QString, double>& after)
+{
+    const QString main = QString::number(::getpid());
+    double mainMs = 0, otherMs = 0;
+    for (const auto& [tid, ms] : after) {
+        const auto b = before.find(tid);
+        const double d = ms - (b == before.end() ? 0 : b->second);
+        (tid == main ? mainMs : otherMs) += d;
+    }
+    return QStringLiteral("cpu_main_ms=%1 cpu_other_ms=%2").arg(mainMs).arg(otherMs);
 }
 
 int job(QStringList args)
@@ -90,6 +122,7 @@ int job(QStringList args)
         last = now;
     });
 
+    const auto cpuBefore = thread_cpu_ms();
     QElapsedTimer elapsed;
     elapsed.start();
     clock.start();
@@ -99,6 +132,7 @@ int job(QStringList args)
     while (finalBox.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
+    const QString cpu = job_cpu(cpuBefore, thread_cpu_ms());
     probe.stop();
     // What a user sees in the folder: the click to the newest file's time.
     qint64 newestMs = 0;
@@ -115,9 +149,9 @@ int job(QStringList args)
     const qint64 bytes = w.stav_stahovani().celkem_bajtu;
     const QString parallel = QSettings().value(QStringLiteral("parallel"), QStringLiteral("unset")).toString();
     std::printf("seconds=%.6f to_newest_file=%.3f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f "
-                "parallel=%s platform=%s result=%s\n",
+                "%s parallel=%s platform=%s result=%s\n",
                 seconds, (newestMs - clickedAtMs) / 1e3, static_cast<long long>(images), static_cast<long long>(bytes),
-                idleKb, status_kb("VmHWM:"), worstLate / 1e6, qPrintable(parallel),
+                idleKb, status_kb("VmHWM:"), worstLate / 1e6, qPrintable(cpu), qPrintable(parallel),
                 qPrintable(QGuiApplication::platformName()),
                 finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? "ok" : "failed");
     return finalBox == QStringLiteral("Všechny obrázky byly staženy.") ? 0 : 1;

@@ -657,6 +657,8 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     }
 
     if (ok) {
+        if (m_gotBody)
+            m_pace = Pace{m_roundTripUs, duration_cast<microseconds>(m_lastActivity - m_firstByte).count()};
         m_succeeded.store(true);
         return Next::Done;
     }
@@ -698,8 +700,12 @@ THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
 
 bool THTTPGetThread::WantsNext(Clock::time_point now) const
 {
+    if (!m_gotHeader) {
+        const auto last = LastPace();
+        return m_requestSent && last && last->bodyUs < last->roundTripUs;
+    }
     // Not on a redirect, an error page or a failure to come.
-    if (!m_gotHeader || m_statusRejected || m_status < 200 || m_status > 299)
+    if (m_statusRejected || m_status < 200 || m_status > 299)
         return false;
     // Streams of one connection: the next request costs nothing to send
     // and shares the link with this body. (Not for a page, which fails.)

@@ -212,13 +212,26 @@ void TransferEngine::loop()
     };
     // A transfer is over for the engine: the images asked for after it go
     // on, decided before its end is reported. Those behind a parked one are
-    // parked too: none may run before the one ahead of it.
-    auto releaseNext = [&parkOrStart](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
-        for (auto next = t->TakeNext(); next && parkOrStart(next, failed); next = next->TakeNext()) {
+    // parked too: none may run before the one ahead of it. One started early
+    // beside it that has ended already lets its own next go only now: never
+    // more than one image runs ahead of the oldest one still running.
+    std::function<void(const std::shared_ptr<THTTPGetThread>&, bool)> releaseNext;
+    releaseNext = [&parkOrStart, &releaseNext](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
+        auto next = t->TakeNext();
+        if (next)
+            next->SetPrevPace(t->LastPace());
+        for (; next && parkOrStart(next, failed); next = next->TakeNext()) {
         }
+        if (auto f = t->TakeFollower(); f && f->Completed())
+            releaseNext(f, failed || !f->Succeeded() || f->Terminated());
+        else if (f && failed)
+            f->SetPrevFailed();
     };
     auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
-        releaseNext(t, !t->Succeeded() || t->Terminated());
+        // Started early and ended before the one ahead of it: that one's end
+        // releases what follows.
+        if (!t->PrevRunning())
+            releaseNext(t, !t->Succeeded() || t->Terminated() || t->PrevFailed());
         t->Complete();
     };
     auto cancelled = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
@@ -337,10 +350,12 @@ void TransferEngine::loop()
             for (auto& [t, after] : fresh) {
                 if (!after || after->Dropped())
                     start(t);   // dropped with it: it ends at once
-                else if (!after->Parked() && !after->Completed())
+                else if (!after->Parked() && (!after->Completed() || after->PrevRunning()))
                     after->SetNext(t);
-                else
+                else {
+                    t->SetPrevPace(after->LastPace());
                     parkOrStart(t, after->Parked() || !after->Succeeded());
+                }
             }
             fresh.clear();
         }
@@ -377,13 +392,15 @@ void TransferEngine::loop()
             }
             t->FlushProgress(now);
             pollMs = std::min(pollMs, t->PollMs());
-            if (t->HasNext() && !t->PrevRunning() && t->WantsNext(now))
+            if (t->HasNext() && !t->PrevRunning() && !t->PrevFailed() && t->WantsNext(now))
                 early.push_back(t);
         }
         const bool startedEarly = !early.empty();
         for (auto& t : early) {
             auto next = t->TakeNext();
             next->SetPrev(t);
+            next->SetPrevPace(t->LastPace());
+            t->SetFollower(next);
             start(next);
         }
         early.clear();

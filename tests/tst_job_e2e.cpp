@@ -96,6 +96,24 @@ private:
 
 namespace {
 
+// One image at a time, the next asked for early: what the server saw is the
+// series from its start, each request at most one place from its own (two
+// connections may deliver the two in flight either way round).
+bool inSeriesOrder(const QStringList& got, const QStringList& series)
+{
+    if (got.size() > series.size())
+        return false;
+    QStringList a = got, b = series.mid(0, got.size());
+    a.sort();
+    b.sort();
+    if (a != b)
+        return false;
+    for (int i = 0; i < got.size(); ++i)
+        if (std::abs(series.indexOf(got[i]) - i) > 1)
+            return false;
+    return true;
+}
+
 void setting(const QString& key, const QVariant& value)
 {
     QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).setValue(key, value);
@@ -259,7 +277,7 @@ void TestJobE2E::series()
     QCOMPARE(boxes[0].caption, QString("Zpráva"));
 
     if (parallel == 1) {
-        QCOMPARE(paths(), requested);
+        QVERIFY2(paths().size() == requested.size() && inSeriesOrder(paths(), requested), qPrintable(paths().join(' ')));
     } else {
         QStringList got = paths(), want = requested;
         got.sort();
@@ -342,7 +360,8 @@ void TestJobE2E::stop()
     w->HTTPGet1->StallTimeoutMs = 60000;
     type(server->url("/p/i1.jpg"), server->url("/p/i5.jpg"), "x", 1);
     start();
-    QTRY_COMPARE_WITH_TIMEOUT(int(server->requests().size()), during, 10000);
+    // The image after it may have been asked for too, never one further.
+    QTRY_VERIFY_WITH_TIMEOUT(int(server->requests().size()) >= during, 10000);
     // Asked for early, an image's row comes only when the one before it is in.
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
@@ -354,6 +373,7 @@ void TestJobE2E::stop()
     QTRY_VERIFY_WITH_TIMEOUT(QDir(dir->path()).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty(), 2000);
     server->releaseStalls();
     QTest::qWait(100);
+    QVERIFY2(server->requests().size() <= size_t(during + 1), qPrintable(paths().join(' ')));
     QCOMPARE(read_file(target), QByteArray("older"));
     QVERIFY(boxes.isEmpty());
     QCOMPARE(w->vypis_cell(during + 1, 0), QString());
@@ -394,7 +414,8 @@ void TestJobE2E::failingImageEndsTheJob()
     QCOMPARE(w->vypis_cell(3, 1), QString("Nelze stáhnout"));
     QCOMPARE(statusTip(3), reason);
     QCOMPARE(statusTip(2), QString());
-    QCOMPARE(paths(), (QStringList{"/f/i1.jpg", "/f/i2.jpg", "/f/i3.jpg"}));
+    const QStringList series = {"/f/i1.jpg", "/f/i2.jpg", "/f/i3.jpg", "/f/i4.jpg", "/f/i5.jpg"};
+    QVERIFY2(paths().size() >= 3 && paths().size() <= 4 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
     QVERIFY(!QFile::exists(dir->filePath("x3.jpg")));
     QVERIFY(w->adresa1->isEnabled());
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
@@ -634,7 +655,8 @@ void TestJobE2E::webPageInPlaceOfAnImage()
     } else {
         QCOMPARE(texts(), QStringList{kFailed + "\nServer poslal webovou stránku místo obrázku"});
         QCOMPARE(boxes[0].caption, QString("Chyba"));
-        QCOMPARE(paths(), (QStringList{"/h/i1.jpg", "/h/i2.jpg", "/h/i3.jpg"}));
+        const QStringList series = {"/h/i1.jpg", "/h/i2.jpg", "/h/i3.jpg", "/h/i4.jpg", "/h/i5.jpg"};
+        QVERIFY2(paths().size() >= 3 && paths().size() <= 4 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"x1.jpg", "x2.jpg"}));
     }
 
@@ -669,7 +691,11 @@ void TestJobE2E::nextImageIsAskedForBeforeTheLastByte()
     QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 30000);
     QCOMPARE(server->heldUntilNextRequest(), prefetch ? 3 : 0);
     QCOMPARE(server->heldUntilTimeout(), prefetch ? 0 : 3);
-    QCOMPARE(paths(), (QStringList{"/e/i1.jpg", "/e/i2.jpg", "/e/i3.jpg", "/e/i4.jpg"}));
+    const QStringList series = {"/e/i1.jpg", "/e/i2.jpg", "/e/i3.jpg", "/e/i4.jpg"};
+    if (prefetch)
+        QVERIFY2(paths().size() == 4 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
+    else
+        QCOMPARE(paths(), series);
     QVERIFY(server->connectionCount() <= (prefetch ? 2 : 1));
     for (int i = 1; i <= 4; ++i) {
         QCOMPARE(w->vypis_cell(i, 1), QString("Stažen"));
