@@ -50,6 +50,11 @@ const QStringList kNavod = {
     QStringLiteral("     měli obrázky začít stahovat."),
 };
 
+// The window shows a running job 30 times a second: painting the listing
+// costs more than the rows it shows, and labels that change thousands of
+// times a second look no different at 60.
+constexpr int kFrameMs = 33;
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -70,10 +75,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
     m_obnova = new QTimer(this);
     m_obnova->setSingleShot(true);
-    m_obnova->setInterval(16);
+    m_obnova->setInterval(kFrameMs);
     connect(m_obnova, &QTimer::timeout, this, [this] { obnov_zobrazeni(); });
     bindEvents();
-    new FramePacer(this, 16);
+    new FramePacer(this, kFrameMs);
     run([this] { FormCreate(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -3,6 +3,7 @@
 #include "net/content_type.h"
 #include "net/failure_reason.h"
 #include "net/http_get_thread.h"
+#include "net/temp_file.h"
 #include "net/transfer_engine.h"
 
 #include <QCoreApplication>
@@ -225,8 +226,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         // the last byte still leaves the old file untouched. The descriptor,
         // and with it the lock, is kept until the name is gone.
         const QByteArray path = QFile::encodeName(target);
-        if (std::rename(temp.c_str(), path.constData()) != 0) {
-            error = reason_for_file_error(errno);
+        if (const int err = publish_temp_file(fd, temp, path.toStdString()); err != 0) {
+            error = reason_for_file_error(err);
             ok = false;
         }
     }

@@ -4,31 +4,106 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+std::atomic<bool> g_unnamed {true};
+
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-} // namespace
-
-int create_temp_file(const std::string& dir, std::string& path)
+std::string temp_name(const std::string& dir)
 {
     static thread_local std::mt19937_64 rng {std::random_device {}()};
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = dir + ".pixlovec-";
+    for (int i = 0; i < 8; ++i)
+        name += alphabet[rng() % 36];
+    return name + ".part";
+}
+
+// An unnamed file gets its name through its /proc entry (linkat with
+// AT_EMPTY_PATH would need a privilege).
+bool proc_fd_usable()
+{
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+std::string proc_fd_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
+void use_unnamed_temp_files(bool on)
+{
+    g_unnamed.store(on);
+}
+
+int open_temp_file(const std::string& dir, std::string& path)
+{
+    path.clear();
+    if (g_unnamed.load() && proc_fd_usable()) {
+        const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        // Only a file system without unnamed files gets a named one; any
+        // other failure would be the same for it.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return -1;
+    }
+    return create_temp_file(dir, path);
+}
+
+int publish_temp_file(int fd, const std::string& path, const std::string& target)
+{
+    if (!path.empty())
+        return std::rename(path.c_str(), target.c_str()) == 0 ? 0 : errno;
+    const std::string self = proc_fd_path(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    // An older file of that name is replaced at once: the body gets a
+    // temporary name beside it first, locked as a named one always is, so
+    // that no other program takes it for one left behind.
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        std::string candidate = dir + ".pixlovec-";
-        for (int i = 0; i < 8; ++i)
-            candidate += alphabet[rng() % 36];
-        candidate += ".part";
+        const std::string named = temp_name(dir);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        if (std::rename(named.c_str(), target.c_str()) == 0)
+            return 0;
+        const int err = errno;
+        ::unlink(named.c_str());
+        return err;
+    }
+    return EEXIST;
+}
+
+int create_temp_file(const std::string& dir, std::string& path)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::string candidate = temp_name(dir);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST)

@@ -13,6 +13,21 @@
 // the descriptor and sets `path`, or -1 with errno set.
 int create_temp_file(const std::string& dir, std::string& path);
 
+// Opens the file a download is written to before it replaces its target:
+// where the file system allows, one with no name at all, which nothing can
+// see or leave behind (`path` comes back empty); elsewhere a named one, as
+// create_temp_file makes. Returns the descriptor, or -1 with errno set.
+int open_temp_file(const std::string& dir, std::string& path);
+
+// Gives the finished file of open_temp_file its target's name, replacing
+// any file of that name at once; the target is on the same file system.
+// Returns 0, or the errno of the failure (a named file then stays, for the
+// caller to remove).
+int publish_temp_file(int fd, const std::string& path, const std::string& target);
+
+// Tests see the named files by turning the unnamed ones off.
+void use_unnamed_temp_files(bool on);
+
 // Whether `name` (no folder) is one of our temporary names.
 bool is_temp_file_name(const QString& name);
 

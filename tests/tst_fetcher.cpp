@@ -74,7 +74,7 @@ bool lockable(const QString& path)
 
 QStringList leftovers(const QString& dir)
 {
-    return QDir(dir).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    return temp_files(dir);
 }
 
 } // namespace
@@ -119,6 +119,8 @@ private slots:
     void extensionFromContentType_data();
     void extensionFromContentType();
     void temporaryFileIsLockedAndStaleOnesGo();
+    void bodyTakesTheTargetsNameOnlyWhenWhole_data();
+    void bodyTakesTheTargetsNameOnlyWhenWhole();
     void longNames_data();
     void longNames();
     void http2_data();
@@ -1107,7 +1109,12 @@ void TestFetcher::temporaryFileIsLockedAndStaleOnesGo()
     ::close(held);
     QCOMPARE(remove_stale_temp_files(dir.path()), 1);   // once its writer is gone
 
-    // A transfer's own temporary file: our name, locked while written.
+    // Where a file system has no unnamed files, a transfer's own temporary
+    // file: our name, locked while written.
+    use_unnamed_temp_files(false);
+    struct Restore {
+        ~Restore() { use_unnamed_temp_files(true); }
+    } restore;
     QTemporaryDir target;
     TestServer server;
     server.route("/a.jpg", Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000));
@@ -1128,6 +1135,59 @@ void TestFetcher::temporaryFileIsLockedAndStaleOnesGo()
     QTRY_VERIFY(e.ended());
     QCOMPARE(leftovers(target.path()), QStringList());
     server.releaseStalls();
+}
+
+void TestFetcher::bodyTakesTheTargetsNameOnlyWhenWhole_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<bool>("older");
+    QTest::newRow("unnamed, new name") << true << false;
+    QTest::newRow("unnamed, over an older file") << true << true;
+    QTest::newRow("named, new name") << false << false;
+    QTest::newRow("named, over an older file") << false << true;
+}
+
+void TestFetcher::bodyTakesTheTargetsNameOnlyWhenWhole()
+{
+    // While the body arrives the folder shows the older file or nothing of
+    // that name; once whole, the body has the name and nothing else stays.
+    QFETCH(bool, unnamed);
+    QFETCH(bool, older);
+    use_unnamed_temp_files(unnamed);
+    struct Restore {
+        ~Restore() { use_unnamed_temp_files(true); }
+    } restore;
+    QTemporaryDir dir;
+    if (unnamed) {
+        const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            QSKIP("The file system of the temporary folder has no unnamed files");
+        ::close(fd);
+    }
+    TestServer server;
+    const QByteArray body = make_jpeg(QSize(64, 48));
+    server.route("/a.jpg", Reply::with(body, Reply::Fault::PauseDuring, body.size() / 2));
+    const QString target = dir.filePath("a.jpg");
+    if (older)
+        write_file(target, "older");
+    THTTPGet g;
+    g.URL = server.url("/a.jpg");
+    g.FileName = target;
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(!e.progress.empty(), 5000);
+    QCOMPARE(leftovers(dir.path()).size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             unnamed ? (older ? QStringList{"a.jpg"} : QStringList()) : QStringList{leftovers(dir.path())[0]} + (older ? QStringList{"a.jpg"} : QStringList()));
+    if (older)
+        QCOMPARE(read_file(target), QByteArray("older"));
+    server.releaseStalls();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.last(), QString("done"));
+    QCOMPARE(read_file(target), body);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.jpg"});
+    QCOMPARE(leftovers(dir.path()), QStringList());
 }
 
 void TestFetcher::longNames_data()

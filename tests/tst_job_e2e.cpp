@@ -370,7 +370,7 @@ void TestJobE2E::stop()
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QCOMPARE(w->vypis_cell(during, 1), QString("Zastaveno"));
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir->path()).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(temp_files(dir->path()).isEmpty(), 2000);
     server->releaseStalls();
     QTest::qWait(100);
     QVERIFY2(server->requests().size() <= size_t(during + 1), qPrintable(paths().join(' ')));
@@ -731,7 +731,7 @@ void TestJobE2E::requestAheadGoesWithStopAndFailure()
     if (stop) {
         // Both under way, each with its temporary file.
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/a/i2.jpg"), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir->path()).entryList({".*.part"}, QDir::Files | QDir::Hidden).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(temp_files(dir->path()).size(), 2, 10000);
         QCOMPARE(w->vypis_cell(2, 0), QString());   // its row comes when image 1 is in
         QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
         QCOMPARE(w->vypis_cell(1, 1), QString("Zastaveno"));
@@ -743,7 +743,7 @@ void TestJobE2E::requestAheadGoesWithStopAndFailure()
         QCOMPARE(w->vypis_cell(2, 0), QString());
     }
     QVERIFY(w->adresa1->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir->path()).entryList({"*.part", ".*.part"}, QDir::Files | QDir::Hidden).isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(temp_files(dir->path()).isEmpty(), 2000);
     server->releaseStalls();
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x2.jpg"});

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -131,4 +132,18 @@ QByteArray make_gzip(const QByteArray& data)
         for (int i = 0; i < 4; ++i)
             out += char((v >> (8 * i)) & 0xff);
     return out;
+}
+
+QStringList temp_files(const QString& dir)
+{
+    QStringList found = QDir(dir).entryList({".*.part"}, QDir::Files | QDir::Hidden);
+    // An unnamed file shows in /proc as "<folder>/#<inode> (deleted)".
+    const QString prefix = QDir(dir).canonicalPath() + QStringLiteral("/#");
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(prefix) && target.endsWith(QStringLiteral(" (deleted)")))
+            found << target.mid(QDir(dir).canonicalPath().size() + 1);
+    }
+    return found;
 }
