@@ -40,6 +40,19 @@ struct TransferEngine::State {
     };
     std::vector<Submitted> incoming;
     std::atomic<bool> pending{false};
+    // The thread waits in curl_multi_poll, or is about to: only then does a
+    // submission need to wake it (a wake-up costs both threads a system call,
+    // and the busy thread a turn of its loop).
+    std::atomic<bool> sleeping{false};
+    // After `pending` is set: wakes the thread if it waits. The two flags are
+    // set and read in opposite orders on the two sides (all sequentially
+    // consistent), so either the thread sees `pending` before it waits, or
+    // this sees it waiting.
+    void nudge()
+    {
+        if (sleeping.load())
+            curl_multi_wakeup(multi);
+    }
     std::optional<long> maxHostConnections;   // to apply before the next submissions
     std::vector<CURLSH*> retired;
 
@@ -160,8 +173,8 @@ void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::
         std::lock_guard lock(d->mutex);
         d->incoming.push_back({std::move(transfer), std::move(after)});
     }
-    d->pending.store(true, std::memory_order_release);
-    curl_multi_wakeup(d->multi);
+    d->pending.store(true);
+    d->nudge();
 }
 
 void TransferEngine::wake()
@@ -175,8 +188,8 @@ void TransferEngine::setMaxHostConnections(long n)
         std::lock_guard lock(d->mutex);
         d->maxHostConnections = n;
     }
-    d->pending.store(true, std::memory_order_release);
-    curl_multi_wakeup(d->multi);
+    d->pending.store(true);
+    d->nudge();
 }
 
 void TransferEngine::retire(CURLSH* share)
@@ -185,8 +198,8 @@ void TransferEngine::retire(CURLSH* share)
         std::lock_guard lock(d->mutex);
         d->retired.push_back(share);
     }
-    d->pending.store(true, std::memory_order_release);
-    curl_multi_wakeup(d->multi);
+    d->pending.store(true);
+    d->nudge();
 }
 
 void TransferEngine::loop()
@@ -450,9 +463,15 @@ void TransferEngine::loop()
             if (e.pending.load(std::memory_order_acquire))
                 continue;
         }
+        e.sleeping.store(true);
+        if (e.pending.load()) {
+            e.sleeping.store(false);
+            continue;
+        }
         if (curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr) != CURLM_OK) {
             // Cannot wait on the sockets: look again shortly rather than spin.
             std::this_thread::sleep_for(milliseconds(std::min(pollMs, 10)));
         }
+        e.sleeping.store(false);
     }
 }
