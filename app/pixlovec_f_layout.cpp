@@ -5,6 +5,7 @@
 #include "app/posted_timer.h"
 #include "app/prubeh_widget.h"
 #include "app/sipky_widget.h"
+#include "app/vypis_delegate.h"
 #include "app/vypis_model.h"
 
 #include "net/http_get.h"
@@ -102,6 +103,7 @@ void TForm1::createControls()
     vypis_data->resetRows(10);
     vypis = umisti(new QTableView(plocha), 4, 308, 453, 190);
     vypis->setModel(vypis_data);
+    vypis->setItemDelegate(new VypisDelegate(vypis));
     vypis->setFont(pismo(QStringLiteral("Arial"), 12));
     vypis->setSelectionBehavior(QAbstractItemView::SelectRows);
     vypis->setSelectionMode(QAbstractItemView::SingleSelection);

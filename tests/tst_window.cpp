@@ -5,6 +5,7 @@
 #include "app/nastaveni_dialog.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
+#include "app/vypis_model.h"
 #include "app/preview_load.h"
 #include "app/qt_translations.h"
 #include "app/sipky_widget.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <curl/curl.h>
@@ -50,6 +52,7 @@ private slots:
 
     void layoutMatchesTheDesign();
     void headingsAndDefaultFolder();
+    void listingPaintsAsTheStyleDoes();
     void typedText_data();
     void typedText();
     void pastedText_data();
@@ -142,6 +145,42 @@ void TestWindow::layoutMatchesTheDesign()
     for (QAction* a : w->PopupMenu1->actions())
         popup << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(popup, (QStringList{"Otevřít", "-", "Kopírovat"}));
+}
+
+void TestWindow::listingPaintsAsTheStyleDoes()
+{
+    // The listing keeps pictures of its cells between frames; what it shows
+    // is what the style paints, for every kind of cell, selected, focused,
+    // cut short, and after its text changed.
+    const QString longName = QString("velmi_dlouhy_nazev_obrazku_%1.jpg").arg(QString(40, 'x'));
+    const QStringList row[] = {{"obr001.jpg", "Stažen", "20 480", "100"},
+                               {longName, "Nelze stáhnout", "1 234 567 890", "7"},
+                               {"Žluťoučký kůň.jpg", "Stahuje se", "", ""}};
+    w->vypis_data->resetRows(12);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            w->vypis_data->setCell(r, c, row[r][c]);
+    w->vypis_data->flush();
+    w->vypis->setCurrentIndex(w->vypis_data->index(1, 0));
+    w->vypis->setFocus();
+    QTRY_VERIFY(w->vypis->hasFocus());
+    auto shot = [this] { return w->vypis->viewport()->grab().toImage(); };
+    const QImage cachedFirst = shot();
+    const QImage cachedAgain = shot();
+    QAbstractItemDelegate* ours = w->vypis->itemDelegate();
+    QStyledItemDelegate plain;
+    w->vypis->setItemDelegate(&plain);
+    const QImage styled = shot();
+    QCOMPARE(cachedFirst, styled);
+    QCOMPARE(cachedAgain, styled);
+
+    // A changed cell is painted anew, not from its old picture.
+    w->vypis_data->setCell(0, 1, "Zastaveno");
+    w->vypis_data->flush();
+    const QImage styledChanged = shot();
+    w->vypis->setItemDelegate(ours);
+    QCOMPARE(shot(), styledChanged);
+    QVERIFY(styledChanged != styled);
 }
 
 void TestWindow::headingsAndDefaultFolder()
