@@ -68,6 +68,8 @@ private slots:
     void nextImageIsAskedForBeforeTheLastByte();
     void requestAheadGoesWithStopAndFailure_data();
     void requestAheadGoesWithStopAndFailure();
+    void neverMoreThanOneImageAhead_data();
+    void neverMoreThanOneImageAhead();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
@@ -703,6 +705,57 @@ void TestJobE2E::nextImageIsAskedForBeforeTheLastByte()
         QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/e/i%1.jpg").arg(i)]);
     }
     QCOMPARE(w->prubeh_stahovani_info2->text(), QString("Staženy 4 obrázky."));
+}
+
+void TestJobE2E::neverMoreThanOneImageAhead_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("the held image comes whole") << false;
+    QTest::newRow("the held image stalls") << true;
+}
+
+void TestJobE2E::neverMoreThanOneImageAhead()
+{
+    // Behind a slow server (each answer 80 ms after its request) a small
+    // image's next is asked for as soon as its request is out. Image 3 stops
+    // half-way: image 4, asked for beside it, comes whole, and image 5 waits
+    // for image 3 to end; when image 3 fails, it is never asked for.
+    QFETCH(bool, fails);
+    setting("retries", 0);
+    serveSeries("/n/i", 1, 6, 1);
+    QStringList series;
+    for (int i = 1; i <= 6; ++i) {
+        const QString path = QString("/n/i%1.jpg").arg(i);
+        series << path;
+        Reply r = Reply::with(served[path]);
+        r.delayMs = 80;
+        if (i == 3) {
+            r.fault = fails ? Reply::Fault::StallDuring : Reply::Fault::PauseDuring;
+            r.cutAt = r.body.size() / 2;
+        }
+        server->route(path, r);
+    }
+    w->HTTPGet1->StallTimeoutMs = fails ? 600 : 60000;
+    type(server->url("/n/i1.jpg"), server->url("/n/i6.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/n/i4.jpg"), 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(paths(), series.mid(0, 4));
+    QCOMPARE(w->vypis_cell(4, 0), QString());   // its row comes when image 3 is in
+    if (fails) {
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+        QCOMPARE(texts(), QStringList{kFailed + "\nServer 0,6 s neodpověděl"});
+        QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
+        QCOMPARE(paths(), series.mid(0, 4));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"x1.jpg", "x2.jpg"}));
+        QCOMPARE(temp_files(dir->path()), QStringList());
+        return;
+    }
+    server->releaseStalls();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QCOMPARE(paths(), series);
+    for (int i = 1; i <= 6; ++i)
+        QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[series[i - 1]]);
 }
 
 void TestJobE2E::requestAheadGoesWithStopAndFailure_data()

@@ -162,6 +162,8 @@ void TestWindow::listingPaintsAsTheStyleDoes()
             w->vypis_data->setCell(r, c, row[r][c]);
     w->vypis_data->flush();
     w->vypis->setCurrentIndex(w->vypis_data->index(1, 0));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->vypis->setFocus();
     QTRY_VERIFY(w->vypis->hasFocus());
     auto shot = [this] { return w->vypis->viewport()->grab().toImage(); };

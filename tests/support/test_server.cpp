@@ -351,6 +351,8 @@ void TestServer::serve(int fd, int number)
             m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_releaseFlag || m_stop.load(); });
         };
 
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         if (reply.fault == Reply::Fault::StallBefore) {
             waitReleased();
             break;

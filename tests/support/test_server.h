@@ -40,6 +40,7 @@ struct Reply {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     Fault fault = Fault::None;
     qint64 cutAt = 0;
+    int delayMs = 0;   // a slow server: the answer starts this long after the request
 
     static Reply with(QByteArray body, Fault fault = Fault::None, qint64 cutAt = 0)
     {
