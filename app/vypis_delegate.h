@@ -16,6 +16,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    // Cost: bytes of the picture; a few screens of cells.
-    mutable QCache<QString, QPixmap> m_cells {4 * 1024 * 1024};
+    // Cost: bytes of the picture; some three screens of cells.
+    mutable QCache<QString, QPixmap> m_cells {1024 * 1024};
 };
