@@ -235,9 +235,14 @@ void TransferEngine::loop()
             next->SetPrevPace(t->LastPace());
         for (; next && parkOrStart(next, failed); next = next->TakeNext()) {
         }
-        if (auto f = t->TakeFollower(); f && f->Completed())
+        auto f = t->TakeFollower();
+        if (!f)
+            return;
+        // Started beside it before its pace was known: it is now.
+        f->SetPrevPace(t->LastPace());
+        if (f->Completed())
             releaseNext(f, failed || !f->Succeeded() || f->Terminated());
-        else if (f && failed)
+        else if (failed)
             f->SetPrevFailed();
     };
     auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {

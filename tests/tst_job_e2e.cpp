@@ -70,6 +70,7 @@ private slots:
     void requestAheadGoesWithStopAndFailure();
     void neverMoreThanOneImageAhead_data();
     void neverMoreThanOneImageAhead();
+    void paceOfTheImageBeforeCarriesOn();
     void transientFailuresAreTriedAgain();
     void startAfterStopThatFailsValidation();
     void staleTemporaryFilesGoWhenAJobStarts();
@@ -756,6 +757,33 @@ void TestJobE2E::neverMoreThanOneImageAhead()
     QCOMPARE(paths(), series);
     for (int i = 1; i <= 6; ++i)
         QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[series[i - 1]]);
+}
+
+void TestJobE2E::paceOfTheImageBeforeCarriesOn()
+{
+    // Every answer comes 300 ms after its request, and is small. Image 2 is
+    // asked for while image 1 still arrives (its last byte is held until
+    // then), before image 1's pace is known; once image 1 is in, image 3 is
+    // asked for at once, not when image 2's answer has come.
+    server->setHoldTimeoutMs(10000);
+    serveSeries("/q/i", 1, 4, 1);
+    for (int i = 1; i <= 4; ++i) {
+        const QString path = QString("/q/i%1.jpg").arg(i);
+        Reply r = Reply::with(served[path], i == 1 ? Reply::Fault::HoldLast : Reply::Fault::None);
+        r.delayMs = 300;
+        server->route(path, r);
+    }
+    type(server->url("/q/i1.jpg"), server->url("/q/i4.jpg"), "x", 1);
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
+    QCOMPARE(server->heldUntilNextRequest(), 1);
+    std::map<std::string, std::chrono::steady_clock::time_point> at;
+    for (const ReceivedRequest& r : server->log())
+        at[r.path] = r.at;
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(at["/q/i3.jpg"] - at["/q/i2.jpg"]);
+    QVERIFY2(gap.count() < 200, qPrintable(QString("image 3 asked for %1 ms after image 2").arg(gap.count())));
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/q/i%1.jpg").arg(i)]);
 }
 
 void TestJobE2E::requestAheadGoesWithStopAndFailure_data()
