@@ -66,6 +66,8 @@ public:
     bool Secure() const { return m_secure; }
     // Whether the current attempt has a response yet, and of which version.
     bool GotHeader() const { return m_gotHeader; }
+    // Whether the current attempt has its connection (and its TLS handshake).
+    bool Connected() const { return m_requestSent; }
     bool Http2() const { return m_http2; }
     // Whether the transfer's handle takes a job's share, and is not pooled.
     bool OwnShare() const { return bool(s.Cookies); }

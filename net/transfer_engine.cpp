@@ -59,9 +59,12 @@ struct TransferEngine::State {
     // Engine thread only.
     std::unordered_map<CURL*, std::shared_ptr<THTTPGetThread>> running;
     // What is known of each https server: whether its connections multiplex.
-    // Until the first response tells, one transfer goes ahead and the others
-    // wait here: libcurl 7.88 would open a connection for each, or, asked to
-    // wait (PIPEWAIT), let only one waiting transfer go per finished one.
+    // Until the first connection is made (its TLS handshake has agreed on
+    // the protocol), one transfer goes ahead and the others wait here:
+    // libcurl 7.88 would open a connection for each, or, asked to wait
+    // (PIPEWAIT), let only one waiting transfer go per finished one. Once it
+    // is made they go, as streams of it or on connections of their own; the
+    // first response then tells what later ones may expect.
     // What was learnt holds while a transfer to the server runs and for a
     // short while after: the next images of a series come within
     // milliseconds, and asking again would cost them a round trip each time
@@ -71,6 +74,7 @@ struct TransferEngine::State {
         int active = 0;   // transfers to it inside the multi handle
         std::chrono::steady_clock::time_point idleSince;
         THTTPGetThread* probe = nullptr;
+        bool connected = false;   // the probe's connection is up: libcurl knows what it speaks
         std::deque<std::shared_ptr<THTTPGetThread>> held;
     };
     std::unordered_map<std::string, Origin> origins;
@@ -280,6 +284,7 @@ void TransferEngine::loop()
             return;
         State::Origin& o = it->second;
         o.probe = nullptr;
+        o.connected = false;
         if (t->GotHeader())
             o.mux = t->Http2() ? State::Origin::Yes : State::Origin::No;
         if (!failed || t->GotHeader() || t->Terminated()) {
@@ -302,11 +307,14 @@ void TransferEngine::loop()
             if (o.active == 0 && !o.probe && std::chrono::steady_clock::now() - o.idleSince > std::chrono::seconds(2))
                 o.mux = State::Origin::Unknown;
             if (o.mux == State::Origin::Unknown) {
-                if (o.probe && o.probe != t.get()) {
+                if (o.probe && o.probe != t.get() && !o.connected) {
                     o.held.push_back(t);
                     return;
                 }
-                o.probe = t.get();
+                if (!o.probe || o.probe == t.get()) {
+                    o.probe = t.get();
+                    o.connected = false;
+                }
             }
             pipewait = o.mux != State::Origin::No;
         }
@@ -427,8 +435,14 @@ void TransferEngine::loop()
             end(easy, CURLE_OK, stalled);
         }
         for (auto& [key, o] : e.origins) {
-            if (o.probe && o.probe->GotHeader())
+            if (o.probe && o.probe->GotHeader()) {
                 settle(o.probe, false);
+            } else if (o.probe && !o.connected && o.probe->Connected()) {
+                // Its connection is made and its protocol agreed: the others
+                // join it as streams, or open their own over HTTP/1.1.
+                o.connected = true;
+                release(o);
+            }
             // A transfer cancelled while it waits for the probe ends now.
             for (auto it = o.held.begin(); it != o.held.end();) {
                 if ((*it)->Terminated()) {

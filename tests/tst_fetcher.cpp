@@ -123,6 +123,7 @@ private slots:
     void bodyTakesTheTargetsNameOnlyWhenWhole();
     void longNames_data();
     void longNames();
+    void severalAtOnceOverHttpsHttp11();
     void http2_data();
     void http2();
     void webPageIsNotAPicture_data();
@@ -1213,6 +1214,41 @@ void TestFetcher::longNames()
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QVERIFY2(e.order.last() == "done", qPrintable(g.LastError()));
     QCOMPARE(read_file(dir.filePath(name)), QByteArray("long"));
+}
+
+void TestFetcher::severalAtOnceOverHttpsHttp11()
+{
+    // A TLS server without HTTP/2: once the first connection is made, the
+    // others open their own at once, rather than wait for its answer or
+    // queue behind it.
+    TestServer server(true);
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<THTTPGet>> gets;
+    std::vector<Events> events(4);
+    for (int i = 1; i <= 4; ++i) {
+        Reply r = Reply::with(make_jpeg(QSize(40 + i, 30)));
+        r.delayMs = 300;
+        server.route(QString("/a%1.jpg").arg(i), r);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        gets.push_back(std::make_unique<THTTPGet>());
+        THTTPGet& g = *gets.back();
+        g.CAFile = TestServer::certificateFile();
+        g.URL = server.url(QString("/a%1.jpg").arg(i));
+        g.FileName = dir.filePath(QString("a%1.jpg").arg(i));
+        listen(g, events[size_t(i - 1)]);
+        g.FetchToFile();
+    }
+    for (int i = 1; i <= 4; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i - 1)].ended(), 10000);
+        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(gets[size_t(i - 1)]->LastError()));
+    }
+    QCOMPARE(server.maxOpenConnections(), 4);
+    QCOMPARE(server.connectionCount(), 4);
+    // Every request came before the first answer could.
+    const auto log = server.log();
+    QCOMPARE(int(log.size()), 4);
+    QVERIFY(log.back().at - log.front().at < std::chrono::milliseconds(300));
 }
 
 void TestFetcher::http2_data()
