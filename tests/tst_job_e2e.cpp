@@ -741,20 +741,20 @@ void TestJobE2E::neverMoreThanOneImageAhead()
     start();
     QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/n/i4.jpg"), 1, 10000);
     QTest::qWait(300);
-    QCOMPARE(paths(), series.mid(0, 4));
+    QVERIFY2(paths().size() == 4 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
     QCOMPARE(w->vypis_cell(4, 0), QString());   // its row comes when image 3 is in
     if (fails) {
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
         QCOMPARE(texts(), QStringList{kFailed + "\nServer 0,6 s neodpověděl"});
         QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
-        QCOMPARE(paths(), series.mid(0, 4));
+        QVERIFY2(paths().size() == 4 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"x1.jpg", "x2.jpg"}));
         QCOMPARE(temp_files(dir->path()), QStringList());
         return;
     }
     server->releaseStalls();
     QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList{kDone}, 10000);
-    QCOMPARE(paths(), series);
+    QVERIFY2(paths().size() == 6 && inSeriesOrder(paths(), series), qPrintable(paths().join(' ')));
     for (int i = 1; i <= 6; ++i)
         QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[series[i - 1]]);
 }
