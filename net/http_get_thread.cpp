@@ -175,11 +175,8 @@ bool THTTPGetThread::OpenTemp()
     // Beside the target, so that it takes the target's name on one file
     // system; where it needs a name, a short one of its own, so that any
     // name the target may have still fits.
-    const std::string target = QFile::encodeName(s.FileName).toStdString();
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string path;
-    const int fd = open_temp_file(dir, path);
+    const int fd = open_temp_file(folder_of(QFile::encodeName(s.FileName).toStdString()), path);
     if (fd < 0) {
         Fail(reason_for_file_error(errno));
         m_permanent = true;

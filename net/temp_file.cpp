@@ -48,6 +48,12 @@ std::string proc_fd_path(int fd)
 
 } // namespace
 
+std::string folder_of(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 void use_unnamed_temp_files(bool on)
 {
     g_unnamed.store(on);
@@ -80,8 +86,7 @@ int publish_temp_file(int fd, const std::string& path, const std::string& target
     // An older file of that name is replaced at once: the body gets a
     // temporary name beside it first, locked as a named one always is, so
     // that no other program takes it for one left behind.
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string dir = folder_of(target);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return errno;
     for (int attempt = 0; attempt < 50; ++attempt) {

@@ -13,6 +13,9 @@
 // the descriptor and sets `path`, or -1 with errno set.
 int create_temp_file(const std::string& dir, std::string& path);
 
+// The folder part of `path` with its trailing "/", or empty for a bare name.
+std::string folder_of(const std::string& path);
+
 // Opens the file a download is written to before it replaces its target:
 // where the file system allows, one with no name at all, which nothing can
 // see or leave behind (`path` comes back empty); elsewhere a named one, as

@@ -232,12 +232,15 @@ void TransferEngine::loop()
     // parked too: none may run before the one ahead of it. One started early
     // beside it that has ended already lets its own next go only now: never
     // more than one image runs ahead of the oldest one still running.
+    // `next` goes on after `prev` has ended, with its pace to judge by.
+    auto goOn = [&parkOrStart](const std::shared_ptr<THTTPGetThread>& next, const THTTPGetThread& prev, bool failed) {
+        next->SetPrevPace(prev.LastPace());
+        return parkOrStart(next, failed);
+    };
     std::function<void(const std::shared_ptr<THTTPGetThread>&, bool)> releaseNext;
-    releaseNext = [&parkOrStart, &releaseNext](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
-        auto next = t->TakeNext();
-        if (next)
-            next->SetPrevPace(t->LastPace());
-        for (; next && parkOrStart(next, failed); next = next->TakeNext()) {
+    releaseNext = [&goOn, &releaseNext](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
+        for (std::shared_ptr<THTTPGetThread> prev = t, next = t->TakeNext(); next && goOn(next, *prev, failed);
+             prev = next, next = next->TakeNext()) {
         }
         auto f = t->TakeFollower();
         if (!f)
@@ -378,10 +381,8 @@ void TransferEngine::loop()
                     start(t);   // dropped with it: it ends at once
                 else if (!after->Parked() && (!after->Completed() || after->PrevRunning()))
                     after->SetNext(t);
-                else {
-                    t->SetPrevPace(after->LastPace());
-                    parkOrStart(t, after->Parked() || !after->Succeeded());
-                }
+                else
+                    goOn(t, *after, after->Parked() || !after->Succeeded());
             }
             fresh.clear();
         }

@@ -72,6 +72,12 @@ bool lockable(const QString& path)
     return free;
 }
 
+// Unnamed temporary files on or off for a test, on again after it.
+struct UnnamedTempFiles {
+    explicit UnnamedTempFiles(bool on) { use_unnamed_temp_files(on); }
+    ~UnnamedTempFiles() { use_unnamed_temp_files(true); }
+};
+
 QStringList leftovers(const QString& dir)
 {
     return temp_files(dir);
@@ -1112,10 +1118,7 @@ void TestFetcher::temporaryFileIsLockedAndStaleOnesGo()
 
     // Where a file system has no unnamed files, a transfer's own temporary
     // file: our name, locked while written.
-    use_unnamed_temp_files(false);
-    struct Restore {
-        ~Restore() { use_unnamed_temp_files(true); }
-    } restore;
+    const UnnamedTempFiles named(false);
     QTemporaryDir target;
     TestServer server;
     server.route("/a.jpg", Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000));
@@ -1154,10 +1157,7 @@ void TestFetcher::bodyTakesTheTargetsNameOnlyWhenWhole()
     // that name; once whole, the body has the name and nothing else stays.
     QFETCH(bool, unnamed);
     QFETCH(bool, older);
-    use_unnamed_temp_files(unnamed);
-    struct Restore {
-        ~Restore() { use_unnamed_temp_files(true); }
-    } restore;
+    const UnnamedTempFiles form(unnamed);
     QTemporaryDir dir;
     if (unnamed) {
         const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
