@@ -1,8 +1,8 @@
 #include "app/pixlovec_f.h"
 
 #include "app/desktop.h"
-#include "app/fetcher_slots.h"
-#include "app/hledani_posledniho.h"
+#include "net/fetcher_slots.h"
+#include "net/hledani_posledniho.h"
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
@@ -72,7 +72,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
         [this](int slot, const QString& reason) { run([=, this] { show_error(m_job->HTTPGet1Error(slot, reason)); }); },
         [this](int slot, int attempt, int of) { run([=, this] { m_job->HTTPGet1RetryWait(slot, attempt, of); }); },
     });
-    m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher);
+    m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher, static_cast<JobTimers&>(*this));
     m_obnova = new QTimer(this);
     m_obnova->setSingleShot(true);
     m_obnova->setInterval(kFrameMs);
@@ -264,7 +264,7 @@ void TForm1::stahnout_obrazkyClick()
 {
     if (m_hledani && m_hledani->bezi())
         return zastav_hledani();
-    show_error(m_job->stahnout_obrazkyClick());
+    show_error(m_job->stahnout_obrazkyClick(vstupy(), nastaveni()));
 }
 
 void TForm1::Timer1Timer()
@@ -281,7 +281,7 @@ Nastaveni TForm1::nastaveni() const
 VstupyOkna TForm1::vstupy() const
 {
     return {adresa1->text(), adresa2->text(), kam_ulozit->text(), pocitat_obrazky_od->text(),
-            delka_cisla->text().toInt()};
+            delka_cisla->text().toInt(), nazev_souboru->text()};
 }
 
 void TForm1::vymaz_vypis()

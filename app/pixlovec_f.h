@@ -26,7 +26,7 @@ class VypisModel;
 class FetcherSlots;
 class HledaniPosledniho;
 
-class TForm1 : public QMainWindow, private JobView {
+class TForm1 : public QMainWindow, private JobView, private JobTimers {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -130,9 +130,11 @@ private:
     void zastav_hledani();
     void konec_hledani(const QString& info2);
 
+    // What a job starts with: the fields, and the settings in force.
+    VstupyOkna vstupy() const;
+    Nastaveni nastaveni() const;
+
     // JobView
-    VstupyOkna vstupy() const override;
-    Nastaveni nastaveni() const override;
     void vymaz_vypis() override;
     qint64 pocet_radku() const override;
     void pridej_radek() override;
@@ -146,9 +148,11 @@ private:
     void chyba_vstupu(const QString& text) override;
     void zprava_hotovo(const QString& text) override;
     void zprava_chyba(const QString& text) override;
-    void spust_casovac() override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
     void uloha_zacala() override;
+
+    // JobTimers: Timer1, and a slot's pause before its next image.
+    void spust_casovac() override;
     void pauza_slotu(int slot, int ms) override;
 
     std::unique_ptr<FetcherSlots> m_fetcher;

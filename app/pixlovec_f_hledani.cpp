@@ -1,7 +1,7 @@
 // Program → Najít poslední obrázek: the window's side of the search for a series' end.
 
-#include "app/fetcher_slots.h"
-#include "app/hledani_posledniho.h"
+#include "net/fetcher_slots.h"
+#include "net/hledani_posledniho.h"
 #include "app/pixlovec_f.h"
 
 #include "job/hledani_zadani.h"

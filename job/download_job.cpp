@@ -45,7 +45,7 @@ std::optional<Hotovy> hotovy_soubor(const QString& cesta, bool pripona_z_typu)
 
 } // namespace
 
-DownloadJob::DownloadJob(JobView& v, JobFetcher& f) : view(v), fetcher(f) {}
+DownloadJob::DownloadJob(JobView& v, JobFetcher& f, JobTimers& t) : view(v), fetcher(f), timers(t) {}
 
 void DownloadJob::reset()
 {
@@ -144,7 +144,7 @@ QString DownloadJob::jmeno_radku(const Radek& r) const
     return nazev_obrazku(stav.nazev, r.citac, m_sirka, m_kdekoli ? m_kdekoli->pripona : stav.pripona);
 }
 
-std::optional<QString> DownloadJob::stahnout_obrazkyClick()
+std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
 {
     if (stav.stahovani_bezi) {
         // Stop: every transfer ends now; an older file of the same name stays.
@@ -155,7 +155,12 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
         return std::nullopt;
     }
 
-    VstupyOkna v = view.vstupy();
+    // The numbers as the fields' change handlers read them; a front end
+    // without fields has had no change to report.
+    adresa1Change(vstupy.adresa1);
+    adresa2Change(vstupy.adresa2);
+    stav.nazev = vstupy.nazev_souboru;
+    VstupyOkna v = vstupy;
     v.adresa1 = ocistena_adresa(v.adresa1);
     v.adresa2 = ocistena_adresa(v.adresa2);
     // Emptied first: the listing's reset must not find the last job's files.
@@ -196,7 +201,7 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick()
         return chyba;
     fetcher.uklid(v.kam_ulozit);
 
-    m_nastaveni = view.nastaveni();
+    m_nastaveni = nastaveni;
     if (auto chyba = fetcher.zacni(m_nastaveni))
         return chyba;
     m_slozka = v.kam_ulozit;
@@ -351,7 +356,7 @@ bool DownloadJob::zacni_pauzu(int slot, const Radek& r)
     p.radek = r;
     m_sloty[size_t(slot)]->pauza = true;
     view.nastav_bunku(r.radek, 1, QStringLiteral("Čeká se"));
-    view.pauza_slotu(slot, ms);
+    timers.pauza_slotu(slot, ms);
     return true;
 }
 
@@ -494,7 +499,7 @@ std::optional<QString> DownloadJob::dokonceni(int)
     if (m_hotovo >= stav.pocet)
         return konec_ulohy();
     if (!m_pripravene.empty())
-        view.spust_casovac();
+        timers.spust_casovac();
     return std::nullopt;
 }
 
@@ -548,7 +553,7 @@ void DownloadJob::zrus_od(qint64 radek, const QString& stav_radku)
         if (!m_sloty[i] || m_sloty[i]->radek < radek)
             continue;
         if (m_sloty[i]->pauza)
-            view.pauza_slotu(int(i), -1);
+            timers.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
         view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
         m_sloty[i].reset();
@@ -623,7 +628,7 @@ void DownloadJob::zrus_vse()
     zrus_predem();
     for (size_t i = 0; i < m_sloty.size(); ++i) {
         if (m_sloty[i] && m_sloty[i]->pauza)
-            view.pauza_slotu(int(i), -1);
+            timers.pauza_slotu(int(i), -1);
         if (m_sloty[i])
             fetcher.zrus(int(i));
         m_sloty[i].reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The download job: start, stop and the sequencing of transfers, one after
-// another or several at once. It sees the window and the fetchers only through
-// the two narrow interfaces below, so its decisions can be tested without either.
+// another or several at once. It sees the window, the fetchers and its timers
+// only through the narrow interfaces below, so it runs without a window and
+// its decisions can be tested without either.
 
 #include "job/nastaveni.h"
 #include "job/stav_stahovani.h"
@@ -20,13 +21,12 @@ struct VstupyOkna {
     QString kam_ulozit;
     QString pocitat_obrazky_od;
     int delka_cisla = 1;
+    QString nazev_souboru;
 };
 
 class JobView {
 public:
     virtual ~JobView() = default;
-    virtual VstupyOkna vstupy() const = 0;
-    virtual Nastaveni nastaveni() const = 0;
     // Heading and ten empty data rows.
     virtual void vymaz_vypis() = 0;
     virtual qint64 pocet_radku() const = 0;   // heading included
@@ -45,11 +45,19 @@ public:
     // Modal boxes with their own captions.
     virtual void zprava_hotovo(const QString& text) = 0;   // "Zpráva", information
     virtual void zprava_chyba(const QString& text) = 0;    // "Chyba", error
-    virtual void spust_casovac() = 0;
     // Loads the preview; returns the error text when the picture cannot be shown.
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
     // A job has passed its checks and begins: what the user typed for it is worth keeping.
     virtual void uloha_zacala() {}
+};
+
+// What the job waits on between its steps: the window's Timer1 and its
+// pauses, or a front end's own (job/job_timers.h).
+class JobTimers {
+public:
+    virtual ~JobTimers() = default;
+    // DownloadJob::Timer1Timer() once the events queued now have run.
+    virtual void spust_casovac() = 0;
     // A one-shot timer of the slot: DownloadJob::konec_pauzy(slot) after `ms`;
     // ms < 0 stops it.
     virtual void pauza_slotu(int slot, int ms) = 0;
@@ -89,13 +97,15 @@ public:
 
 class DownloadJob {
 public:
-    DownloadJob(JobView& view, JobFetcher& fetcher);
+    DownloadJob(JobView& view, JobFetcher& fetcher, JobTimers& timers);
 
     // Each returns the text for the default error box, if any.
     std::optional<QString> adresa1Change(const QString& text);
     std::optional<QString> adresa2Change(const QString& text);
     void nazev_souboruChange(const QString& text) { stav.nazev = text; }
-    std::optional<QString> stahnout_obrazkyClick();
+    // Starts a job with what was typed and the settings in force, or stops
+    // the running one.
+    std::optional<QString> stahnout_obrazkyClick(const VstupyOkna& vstupy, const Nastaveni& nastaveni);
     // The fetcher events of one slot. TotalSize -1: not known (yet).
     // False when the report cannot be shown (a zero total): the transfer then fails.
     bool HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed);
@@ -164,6 +174,7 @@ private:
 
     JobView& view;
     JobFetcher& fetcher;
+    JobTimers& timers;
     stav_stahovani_t stav;
 
     // The running job.

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct FakeView : JobView {
+struct FakeView : JobView, JobTimers {
     VstupyOkna v;
     std::map<std::pair<qint64, int>, QString> cells;
     qint64 rows = 11;
@@ -21,7 +21,6 @@ struct FakeView : JobView {
     int timers = 0;
     QStringList previews;
 
-    VstupyOkna vstupy() const override { return v; }
     void vymaz_vypis() override
     {
         cells.clear();
@@ -55,7 +54,6 @@ struct FakeView : JobView {
     void zprava_chyba(const QString& t) override { boxes << "Chyba: " + t; }
     void spust_casovac() override { ++timers; }
     Nastaveni n;
-    Nastaveni nastaveni() const override { return n; }
     std::optional<QString> nahled_souboru(const QString& c) override
     {
         previews << c;
@@ -101,17 +99,19 @@ struct FakeFetcher : JobFetcher {
 struct Rig {
     FakeView view;
     FakeFetcher fetcher;
-    DownloadJob job{view, fetcher};
+    DownloadJob job{view, fetcher, view};
     QTemporaryDir dir;
 
     Rig(const QString& a1, const QString& a2, int width = 3, const QString& base = "x")
     {
         job.reset();
-        view.v = {a1, a2, dir.path(), "1", width};
+        view.v = {a1, a2, dir.path(), "1", width, base};
         job.nazev_souboruChange(base);
         job.adresa1Change(a1);
         job.adresa2Change(a2);
     }
+    // Start, or Stop while a job runs: what is typed and set now.
+    std::optional<QString> click() { return job.stahnout_obrazkyClick(view.v, view.n); }
     // The transfer in `slot` finishes with `size` bytes.
     std::optional<QString> finish(qint64 size, int slot = 0)
     {
@@ -223,7 +223,7 @@ void TestDownloadJob::validation()
     Rig rig(a1, a2);
     rig.view.v.kam_ulozit = folder.isEmpty() ? QString() : rig.dir.path();
     rig.view.cells[{3, 0}] = "old";
-    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY(!rig.click());
     QFETCH(QString, message);
     QCOMPARE(rig.view.boxes, QStringList{"Error: " + message});
     QVERIFY(rig.fetcher.started.isEmpty());
@@ -235,7 +235,7 @@ void TestDownloadJob::validation()
 void TestDownloadJob::threeImages()
 {
     Rig rig("http://x/a/a001.jpg", "http://x/a/a003.jpg");
-    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY(!rig.click());
     QVERIFY(rig.view.locked);
     QCOMPARE(rig.fetcher.started, QStringList{"http://x/a/a001.jpg"});
     QCOMPARE(rig.fetcher.file(), rig.dir.path() + "/x001.jpg");
@@ -285,7 +285,7 @@ void TestDownloadJob::listingGrowsAndCountTexts()
 {
     QFETCH(int, count);
     Rig rig("http://x/a01.jpg", count == 1 ? "http://x/b01.jpg" : QString("http://x/a%1.jpg").arg(count, 2, 10, QChar('0')));
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.view.info2, QString("Stahuje se obrázek 1 z %1").arg(count));
     for (int i = 1; i < count; ++i) {
         rig.finish(10);
@@ -300,7 +300,7 @@ void TestDownloadJob::listingGrowsAndCountTexts()
 void TestDownloadJob::descendingSeries()
 {
     Rig rig("http://x/a120.jpg", "http://x/a100.jpg", 3, "d");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.job.state().pocet, qint64(21));
     QCOMPARE(rig.job.state().smer, 0);
     rig.finish(1);
@@ -326,13 +326,13 @@ void TestDownloadJob::stop()
     QFETCH(int, parallel);
     Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
     rig.view.n.parallel = parallel;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     for (int i = 1; i < stopDuring; ++i) {
         rig.finish(10, 0);
         rig.tick();
     }
     const auto inFlight = rig.fetcher.running;
-    rig.job.stahnout_obrazkyClick();   // Stop
+    rig.click();   // Stop
     QVERIFY(!rig.view.locked);
     QVERIFY(!rig.job.state().stahovani_bezi);
     QVERIFY(rig.fetcher.running.empty());
@@ -349,7 +349,7 @@ void TestDownloadJob::stop()
     QVERIFY(rig.view.boxes.isEmpty());
 
     rig.fetcher.started.clear();
-    rig.job.stahnout_obrazkyClick();   // Start again
+    rig.click();   // Start again
     QCOMPARE(rig.fetcher.started.first(), QString("http://x/a1.jpg"));
     QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
     QVERIFY(rig.job.state().stahovani_bezi);
@@ -359,10 +359,10 @@ void TestDownloadJob::stopBeforeTheNextTransferBegan()
 {
     // Between an image's completion and the timer that starts the next one.
     Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(10);
     QCOMPARE(rig.view.bunka(2, 1), QString("Stahuje se"));
-    rig.job.stahnout_obrazkyClick();   // Stop
+    rig.click();   // Stop
     QCOMPARE(rig.view.bunka(2, 1), QString("Zastaveno"));
     rig.job.Timer1Timer();             // the tick that was already on its way
     QCOMPARE(rig.fetcher.started.size(), 1);
@@ -371,7 +371,7 @@ void TestDownloadJob::stopBeforeTheNextTransferBegan()
 void TestDownloadJob::failedTransferEndsTheJob()
 {
     Rig rig("http://x/a1.jpg", "http://x/a5.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(10);
     rig.tick();
     rig.fail();
@@ -390,7 +390,7 @@ void TestDownloadJob::parallelFailureCancelsTheOthers()
     const QString why = "Server odpověděl 404 (nenalezeno)";
     Rig rig("http://x/a1.jpg", "http://x/a9.jpg");
     rig.view.n.parallel = 3;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.started, (QStringList{"http://x/a1.jpg", "http://x/a2.jpg", "http://x/a3.jpg"}));
     rig.fetcher.running.erase(1);
     rig.job.HTTPGet1Error(1, why);   // image 2
@@ -416,11 +416,11 @@ void TestDownloadJob::parallelFailureCancelsTheOthers()
     for (const bool stop : {false, true}) {
         Rig again("http://x/a1.jpg", "http://x/a9.jpg");
         again.view.n.parallel = 3;
-        again.job.stahnout_obrazkyClick();
+        again.click();
         again.fetcher.running.erase(2);
         again.job.HTTPGet1Error(2, "Spojení odmítnuto");   // image 3
         if (stop) {
-            again.job.stahnout_obrazkyClick();
+            again.click();
             QVERIFY(again.view.boxes.isEmpty());
             QCOMPARE(again.view.bunka(1, 1), QString("Zastaveno"));
             QCOMPARE(again.view.bunka(2, 1), QString("Zastaveno"));
@@ -439,7 +439,7 @@ void TestDownloadJob::parallelRowsInOrderAndTotals()
 {
     Rig rig("http://x/a01.jpg", "http://x/a12.jpg");
     rig.view.n.parallel = 4;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.running.size(), size_t(4));
     // The whole job's bytes against what is known so far.
     // The share of the whole job: two of twelve images halfway and a tenth
@@ -501,7 +501,7 @@ void TestDownloadJob::skipPastAGap()
     QFETCH(QList<int>, failing);
     Rig rig("http://x/a1.jpg", "http://x/a6.jpg");
     rig.view.n.on_error = Nastaveni::PriChybe::Preskocit;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     for (int i = 1; i <= 6; ++i) {
         if (failing.contains(i))
             rig.fail(0, QString("důvod %1").arg(i));
@@ -545,14 +545,14 @@ void TestDownloadJob::retryWaitShowsInTheRow()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
     rig.view.n.retries = 3;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.requests.first().opakovani, 3);
     rig.job.HTTPGet1RetryWait(0, 2, 3);
     QCOMPARE(rig.view.bunka(1, 1), QString("Čeká se (2/3)"));
     rig.job.HTTPGet1Progress(0, 100, 10);   // the next attempt is under way
     QCOMPARE(rig.view.bunka(1, 1), QString("Stahuje se"));
     rig.job.HTTPGet1RetryWait(0, 3, 3);
-    rig.job.stahnout_obrazkyClick();   // Stop during the wait
+    rig.click();   // Stop during the wait
     QCOMPARE(rig.view.bunka(1, 1), QString("Zastaveno"));
     QCOMPARE(rig.fetcher.cancelled, QList<int>{0});
 }
@@ -574,7 +574,7 @@ void TestDownloadJob::referer()
     Rig rig("http://x/g/a1.jpg", "http://x/g/a2.jpg");
     rig.view.n.referer = Nastaveni::Referer(choice);
     rig.view.n.referer_text = text;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QTEST(rig.fetcher.requests.first().referer, "sent");
 }
 
@@ -588,7 +588,7 @@ void TestDownloadJob::skipWhatIsAlreadyThere()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(size, 'j'));
     }
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.started, QStringList{"http://x/a3.jpg"});
     QCOMPARE(rig.view.bunka(1, 1), QString("Již staženo"));
     QCOMPARE(rig.view.bunka(1, 2), QString("1 500"));
@@ -611,7 +611,7 @@ void TestDownloadJob::skipWhatIsAlreadyThere()
     }
     rig.fetcher.started.clear();
     rig.view.boxes.clear();
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(rig.fetcher.started.isEmpty());
     QCOMPARE(rig.view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
     QVERIFY(!rig.view.locked);
@@ -652,7 +652,7 @@ void TestDownloadJob::addressesAndNames()
     QFETCH(QString, a1);
     QFETCH(QString, a2);
     Rig rig(a1, a2);
-    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY(!rig.click());
     QVERIFY2(rig.view.boxes.isEmpty(), qPrintable(rig.view.boxes.join(", ")));
     QFETCH(QStringList, fetched);
     QStringList files;
@@ -671,7 +671,7 @@ void TestDownloadJob::addressesAndNames()
 void TestDownloadJob::extensionFromTheReply()
 {
     Rig rig("http://x/image/5", "http://x/image/6");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.job.HTTPGet1Progress(0, 10, 10);
     rig.fetcher.running.erase(0);
     rig.job.HTTPGet1DoneFile(0, rig.dir.filePath("x001.png"), 10);
@@ -682,7 +682,7 @@ void TestDownloadJob::extensionFromTheReply()
 void TestDownloadJob::unknownTotal()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(rig.job.HTTPGet1Progress(0, -1, 20480));
     QCOMPARE(rig.view.bunka(1, 2), QString("20 480"));
     QCOMPARE(rig.view.bunka(1, 3), QString());
@@ -698,14 +698,14 @@ void TestDownloadJob::rowsOpenTheirOwnJobsFiles()
     // A completed job into A, then a job into B that fails at image 3: B's rows open B's files.
     Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
     QTemporaryDir other;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     for (int i = 0; i < 3; ++i) {
         rig.finish(10);
         if (i < 2)
             rig.tick();
     }
     rig.view.v.kam_ulozit = other.path();
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(10);
     rig.tick();
     rig.view.v.kam_ulozit = "/typed/meanwhile";   // the field is not read again
@@ -718,14 +718,14 @@ void TestDownloadJob::rowsOpenTheirOwnJobsFiles()
 
     // A Start that fails validation leaves nothing to open.
     rig.view.v.adresa2 = "";
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(!rig.job.cesta_radku(1));
 }
 
 void TestDownloadJob::startCleansTheFolder()
 {
     Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.cleaned, QStringList{rig.dir.path()});
 }
 
@@ -733,21 +733,21 @@ void TestDownloadJob::folderThatCannotBeMadeLeavesTheWindowIdle()
 {
     Rig rig("http://x/a1.jpg", "http://x/a3.jpg");
     rig.view.v.kam_ulozit = rig.dir.path() + "/missing/parent";
-    const auto error = rig.job.stahnout_obrazkyClick();
+    const auto error = rig.click();
     QCOMPARE(error.value_or(""), QString("Invalid filename"));
     QVERIFY(!rig.view.locked);
     QVERIFY(!rig.job.state().stahovani_bezi);
     QVERIFY(rig.fetcher.started.isEmpty());
 
     rig.view.v.kam_ulozit = rig.dir.path() + "/new";
-    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY(!rig.click());
     QVERIFY(QFileInfo(rig.dir.path() + "/new").isDir());
 }
 
 void TestDownloadJob::emptyFileIsJudgedByItsOwnSize()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(4000);
     rig.tick();
     rig.finish(0);
@@ -758,14 +758,14 @@ void TestDownloadJob::emptyFileIsJudgedByItsOwnSize()
 void TestDownloadJob::largeTotalsAndCounts()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(3'000'000'000);
     rig.tick();
     rig.finish(2'000'000'000);
     QCOMPARE(rig.view.info, QString("Staženo 5 000 000 000 bajtů."));
 
     Rig wide("http://x/a0.jpg", "http://x/a2147483647.jpg");
-    wide.job.stahnout_obrazkyClick();
+    wide.click();
     QCOMPARE(wide.job.state().pocet, qint64(2147483648));
     QCOMPARE(wide.view.info2, QString("Stahuje se obrázek 1 z 2147483648"));
 }
@@ -786,7 +786,7 @@ void TestDownloadJob::progressTexts()
     QFETCH(qint64, readed);
     QFETCH(qint64, total);
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(rig.job.HTTPGet1Progress(0, total, readed));
     QTEST(rig.view.bunka(1, 3), "column");
     QTEST(rig.view.info, "label");
@@ -799,7 +799,7 @@ void TestDownloadJob::progressTexts()
 void TestDownloadJob::zeroTotalFailsTheReport()
 {
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(!rig.job.HTTPGet1Progress(0, 0, 10));
     QCOMPARE(rig.view.bunka(1, 2), QString("0"));
     QCOMPARE(rig.view.bunka(1, 3), QString());
@@ -829,7 +829,7 @@ void TestDownloadJob::pauseBeforeEachImageButTheFirst()
     rig.view.n.pause_min = 1.5;
     rig.view.n.pause_max = 2.5;
     rig.job.nastav_nahodu(7);
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     // Each slot's first image goes at once.
     QCOMPARE(rig.fetcher.running.size(), size_t(parallel));
     QVERIFY(rig.view.pauses.empty());
@@ -873,13 +873,13 @@ void TestDownloadJob::stopEndsThePause()
 {
     Rig rig("http://x/a01.jpg", "http://x/a03.jpg");
     rig.view.n.pause_min = rig.view.n.pause_max = 600;
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     rig.finish(100);
     rig.tick();
     QCOMPARE(rig.view.pauses, (std::map<int, int>{{0, 600000}}));
     QCOMPARE(rig.view.bunka(2, 1), QString("Čeká se"));
 
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QVERIFY(rig.view.pauses.empty());   // its timer is stopped
     QCOMPARE(rig.view.bunka(2, 1), QString("Zastaveno"));
     QVERIFY(!rig.view.locked);
@@ -889,7 +889,7 @@ void TestDownloadJob::stopEndsThePause()
     QCOMPARE(rig.fetcher.started.size(), 1);
 
     // The next job starts its first image at once again.
-    rig.job.stahnout_obrazkyClick();
+    rig.click();
     QCOMPARE(rig.fetcher.started.size(), 2);
     QCOMPARE(rig.fetcher.started.last(), QString("http://x/a01.jpg"));
     QVERIFY(rig.view.pauses.empty());
@@ -899,13 +899,13 @@ void TestDownloadJob::fetcherThatRefusesTheJobLeavesTheWindowIdle()
 {
     Rig rig("http://x/a01.jpg", "http://x/a03.jpg");
     rig.fetcher.refuse = QString("Soubor cookies /c.txt, řádek 2: chybí doména.");
-    QCOMPARE(rig.job.stahnout_obrazkyClick(), rig.fetcher.refuse);
+    QCOMPARE(rig.click(), rig.fetcher.refuse);
     QVERIFY(!rig.view.locked);
     QVERIFY(!rig.job.state().stahovani_bezi);
     QVERIFY(rig.fetcher.started.isEmpty());
 
     rig.fetcher.refuse.reset();
-    QVERIFY(!rig.job.stahnout_obrazkyClick());
+    QVERIFY(!rig.click());
     QCOMPARE(rig.fetcher.started, QStringList{"http://x/a01.jpg"});
 }
 

@@ -1,4 +1,4 @@
-#include "app/fetcher_slots.h"
+#include "net/fetcher_slots.h"
 
 #include "job/hlavicky.h"
 #include "net/cookie_session.h"

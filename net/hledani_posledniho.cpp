@@ -1,6 +1,6 @@
-#include "app/hledani_posledniho.h"
+#include "net/hledani_posledniho.h"
 
-#include "app/fetcher_slots.h"
+#include "net/fetcher_slots.h"
 
 #include "job/hledani_zadani.h"
 
