@@ -1,6 +1,7 @@
 // Program → Najít poslední obrázek: the window's side of the search for a series' end.
 
-#include "net/fetcher_slots.h"
+#include "net/http_get.h"
+#include "net/transfer_series.h"
 #include "net/hledani_posledniho.h"
 #include "app/pixlovec_f.h"
 
@@ -20,13 +21,14 @@ void TForm1::NajitPosledni1Click()
     }
     // Asked as a job would ask: the same agent, headers and cookies.
     const Nastaveni n = nastaveni();
-    if (auto chyba = m_fetcher->zacni(n)) {
-        show_error(chyba);
+    auto series = TransferSeries::create(*HTTPGet1, n);
+    if (const auto* chyba = std::get_if<QString>(&series)) {
+        show_error(*chyba);
         return;
     }
     m_hledani.reset();
     m_hledani = std::make_unique<HledaniPosledniho>(
-        this, *HTTPGet1, n, std::get<SerieKdekoli>(zadani),
+        this, std::get<std::shared_ptr<TransferSeries>>(std::move(series)), n, std::get<SerieKdekoli>(zadani),
         UdalostiHledani{
             [this](const QString& cislo) {
                 nastav_info2(QStringLiteral("Hledá se poslední obrázek: zkouší se číslo %1").arg(cislo));

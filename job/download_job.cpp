@@ -315,7 +315,7 @@ Pozadavek DownloadJob::pozadavek(const Radek& r) const
     p.soubor = cesta_souboru(m_slozka, jmeno_radku(r));
     p.referer = referer_pro(m_nastaveni, p.url);
     p.pripona_z_typu = pripona_z_typu();
-    p.opakovani = m_nastaveni.retries;
+    p.misto = r.radek;
     return p;
 }
 

@@ -69,7 +69,7 @@ struct Pozadavek {
     QString soubor;              // the target; without extension when pripona_z_typu
     QString referer;             // empty: none
     bool pripona_z_typu = false; // the reply's Content-Type names the extension
-    int opakovani = 0;           // further attempts after a transient failure
+    qint64 misto = 0;            // its place in the series: the listing row
 };
 
 class JobFetcher {
@@ -90,8 +90,8 @@ public:
     virtual void zrus(int slot) = 0;
     // Removes temporary files that ended programs left in the folder.
     virtual void uklid(const QString& slozka) = 0;
-    // Prepares the job's transfers with its settings before the first one;
-    // the reason in Czech when they cannot start.
+    // Prepares the job's transfers with its settings (the retries among them)
+    // before the first one; the reason in Czech when they cannot start.
     virtual std::optional<QString> zacni(const Nastaveni&) { return std::nullopt; }
 };
 

@@ -1,23 +1,22 @@
 #include "net/hledani_posledniho.h"
 
-#include "net/fetcher_slots.h"
 
 #include "job/hledani_zadani.h"
 
 #include "net/http_get.h"
+#include "net/transfer_series.h"
 
 #include <stdexcept>
 
-HledaniPosledniho::HledaniPosledniho(QObject* owner, const THTTPGet& vzor, const Nastaveni& n, SerieKdekoli serie,
-                                     UdalostiHledani udalosti)
+HledaniPosledniho::HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSeries> series, const Nastaveni& n,
+                                     SerieKdekoli serie, UdalostiHledani udalosti)
     : m_konec(serie.prvni, pevna_sirka(serie), n.probe_gap),
       m_serie(std::move(serie)),
       m_nastaveni(n),
       m_udalosti(std::move(udalosti)),
       m_get(new THTTPGet(owner))
 {
-    copy_fetcher_settings(vzor, *m_get);
-    m_get->Retries = n.retries;
+    m_get->Series = std::move(series);
     m_get->OnProbe = [this](QObject*, long status, const QString& typ) { odpoved(status, typ); };
     m_get->OnError = [this](QObject*) {
         m_bezi = false;

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class THTTPGet;
+class TransferSeries;
 
 struct UdalostiHledani {
     std::function<void(const QString& cislo)> zkousi;   // the number being asked about, as the series spells it
@@ -22,8 +24,9 @@ struct UdalostiHledani {
 
 class HledaniPosledniho {
 public:
-    // `vzor`: the fetcher whose settings the probes take (timeouts, agent, certificates).
-    HledaniPosledniho(QObject* owner, const THTTPGet& vzor, const Nastaveni& n, SerieKdekoli serie,
+    // `series`: the settings the probes are sent with, as a job's transfers
+    // would be (agent, headers, cookies, time-outs, certificates, retries).
+    HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSeries> series, const Nastaveni& n, SerieKdekoli serie,
                       UdalostiHledani udalosti);
     // Ends a running search silently.
     ~HledaniPosledniho();

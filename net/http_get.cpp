@@ -5,6 +5,7 @@
 #include "net/http_get_thread.h"
 #include "net/temp_file.h"
 #include "net/transfer_engine.h"
+#include "net/transfer_series.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +23,8 @@ THTTPGet::THTTPGet(QObject* parent) : QObject(parent) {}
 
 THTTPGet::~THTTPGet()
 {
-    dropAhead();
+    if (Series)
+        Series->dropAhead();
     if (Worker) {
         Worker->Owner = nullptr;
         Worker->Terminate();
@@ -36,34 +38,19 @@ THTTPGet::~THTTPGet()
 
 std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker(bool probe, bool early)
 {
-    TransferSettings settings;
-    settings.Early = early;
-    settings.Probe = probe;
-    settings.RangedProbe = RangedProbe;
-    settings.AcceptTypes = AcceptTypes;
-    settings.Agent = Agent;
-    settings.URL = URL;
-    settings.FileName = FileName;
-    settings.UserName = UserName;
-    settings.Password = Password;
-    settings.PostQuery = PostQuery;
-    settings.Referer = Referer;
-    settings.BinaryData = BinaryData;
-    settings.UseCache = UseCache;
-    settings.Progress = bool(OnProgress);
-    settings.ConnectTimeoutMs = ConnectTimeoutMs;
-    settings.StallTimeoutMs = StallTimeoutMs;
-    settings.CAFile = CAFile;
-    settings.Retries = std::max(0, Retries);
-    settings.RetryBaseMs = RetryBaseMs;
-    settings.RetryMaxMs = RetryMaxMs;
-    settings.RetryAfterMaxMs = RetryAfterMaxMs;
-    settings.Headers = Headers;
-    settings.MaxRecvSpeed = MaxRecvSpeed;
-    settings.Cookies = Cookies;
-    auto worker = std::make_shared<THTTPGetThread>(std::move(settings));
-    worker->Owner = this;
-    return worker;
+    TransferRequest request;
+    request.URL = URL;
+    request.FileName = FileName;
+    request.Referer = Referer;
+    request.Progress = bool(OnProgress);
+    request.Early = early;
+    request.Probe = probe;
+    request.RangedProbe = RangedProbe;
+    // A job's transfers share its settings; a single one takes this
+    // component's properties as they are now.
+    auto settings = Series ? Series->settings()
+                           : std::make_shared<const TransferSettings>(static_cast<const TransferSettings&>(*this));
+    return std::make_shared<THTTPGetThread>(std::move(settings), std::move(request));
 }
 
 namespace {
@@ -84,38 +71,15 @@ void THTTPGet::FetchToFile()
     const bool probe = std::exchange(m_probeNext, false);
     if (Worker)
         return;
-    if (!probe && !m_ahead.empty() && m_ahead.front().worker->URL() == URL
-        && m_ahead.front().worker->FileName() == FileName) {
-        Ahead taken = std::move(m_ahead.front());
-        m_ahead.pop_front();
-        Worker = taken.worker;
-        if (Worker->Adopt()) {
-            // The one before it failed, and the engine left it to this call.
-            engine().submit(Worker);
+    if (!probe && Series) {
+        if (auto taken = Series->take(Place)) {
+            adopt(*taken);
             return;
         }
-        if (taken.retry) {
-            // It waits for a further attempt: the row should say so.
-            QMetaObject::invokeMethod(
-                this, [this, worker = Worker, r = *taken.retry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
-                Qt::QueuedConnection);
-        }
-        if (taken.ended) {
-            // Delivered as a completion always is: after this call returns.
-            QMetaObject::invokeMethod(
-                this,
-                [this, worker = Worker] {
-                    if (worker->HasFinalReport())
-                        RelayProgress(worker, worker->FinalTotal(), worker->FinalReaded());
-                    TransferEnded(worker);
-                },
-                Qt::QueuedConnection);
-        }
-        return;
     }
-    dropAhead();
     TransferEngine& e = engine();
     auto worker = makeWorker(probe, false);
+    worker->Owner = this;
     Worker = worker;
     THTTPGetThread::LiveAdd(1);
     e.submit(worker);
@@ -125,52 +89,48 @@ void THTTPGet::FetchToFile()
     }
 }
 
+void THTTPGet::adopt(const TransferSeries::Ahead& taken)
+{
+    Worker = taken.worker;
+    Worker->Owner = this;
+    if (Worker->Adopt()) {
+        // The one before it failed, and the engine left it to this call.
+        engine().submit(Worker);
+        return;
+    }
+    if (taken.retry) {
+        // It waits for a further attempt: the row should say so.
+        QMetaObject::invokeMethod(
+            this, [this, worker = Worker, r = *taken.retry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
+            Qt::QueuedConnection);
+    }
+    if (taken.ended) {
+        // Delivered as a completion always is: after this call returns.
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker = Worker] {
+                if (worker->HasFinalReport())
+                    RelayProgress(worker, worker->FinalTotal(), worker->FinalReaded());
+                TransferEnded(worker);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void THTTPGet::FetchNext()
 {
-    TransferEngine& e = engine();
-    auto after = m_ahead.empty() ? Worker : m_ahead.back().worker;
+    if (!Series)
+        Series = std::make_shared<TransferSeries>(static_cast<const TransferSettings&>(*this));
+    engine();
     auto worker = makeWorker(false, true);
-    m_ahead.push_back({worker, false, std::nullopt});
-    THTTPGetThread::LiveAdd(1);
-    e.submitAfter(worker, after);
-}
-
-THTTPGet::Ahead* THTTPGet::findAhead(const std::shared_ptr<THTTPGetThread>& worker)
-{
-    for (Ahead& a : m_ahead)
-        if (a.worker == worker)
-            return &a;
-    return nullptr;
-}
-
-void THTTPGet::dropAhead()
-{
-    bool wake = false;
-    for (Ahead& a : std::exchange(m_ahead, {})) {
-        a.worker->Owner = nullptr;
-        a.worker->Terminate();
-        if (a.worker->Drop()) {
-            // Parked: never started, and nobody else will end it.
-            THTTPGetThread::LiveAdd(-1);
-            continue;
-        }
-        a.worker->DiscardTemp();
-        if (a.ended) {
-            // Complete: the engine has let go of it, and its descriptor with it.
-            const int fd = a.worker->TakeTempFd();
-            if (fd >= 0)
-                ::close(fd);
-        } else {
-            wake = true;
-        }
-    }
-    if (wake)
-        TransferEngine::instance().wake();
+    worker->Series = Series;
+    Series->askAhead(Place, std::move(worker), Worker);
 }
 
 void THTTPGet::Cancel()
 {
-    dropAhead();
+    if (Series)
+        Series->dropAhead();
     if (Worker) {
         Worker->Terminate();
         TransferEngine::instance().wake();
@@ -192,10 +152,6 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
 
 void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int attempt, int of, qint64 waitMs)
 {
-    if (Ahead* a = findAhead(worker)) {
-        a->retry = AheadRetry{attempt, of, waitMs};
-        return;
-    }
     if (worker != Worker || worker->Terminated() || !OnRetryWait)
         return;
     OnRetryWait(this, attempt, of, waitMs);
@@ -203,11 +159,6 @@ void THTTPGet::RelayRetry(const std::shared_ptr<THTTPGetThread>& worker, int att
 
 void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
-    if (Ahead* a = findAhead(worker)) {
-        // Kept, with its body in its temporary file, until it is taken over.
-        a->ended = true;
-        return;
-    }
     if (worker != Worker)
         return;
     // Cleared first: a handler below may start the next transfer at once.

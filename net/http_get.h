@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/transfer_series.h"
+#include "net/transfer_settings.h"
+
 #include <functional>
-#include <deque>
+#include <tuple>
 #include <memory>
 #include <optional>
 
-class CookieSession;
 class THTTPGetThread;
 
 // TotalSize is -1 while the reply's length is unknown (chunked, HTTP/2 without
@@ -27,48 +29,25 @@ using TOnRetryEvent = std::function<void(QObject* Sender, int attempt, int of, q
 // A probe's answer: the final status after redirects, and its Content-Type.
 using TOnProbeEvent = std::function<void(QObject* Sender, long Status, const QString& ContentType)>;
 
-class THTTPGet : public QObject {
+class THTTPGet : public QObject, public TransferSettings {
     Q_OBJECT
 public:
     explicit THTTPGet(QObject* parent = nullptr);
     // Cancels a running transfer silently and removes its temporary file.
     ~THTTPGet() override;
 
-    QString AcceptTypes = QStringLiteral("*/*");
-    QString Agent = QStringLiteral("HTTPGet/1.0");
-    bool BinaryData = false;
+    // The published properties of a single transfer are TransferSettings'
+    // fields (Agent, AcceptTypes, Headers, …) and these.
     QString URL;
-    bool UseCache = false;
     QString FileName;
-    QString UserName;
-    QString Password;
-    QString PostQuery;
     QString Referer;   // sent when not empty
     bool WaitThread = false;
-    // Nothing may hang: no connection within ConnectTimeoutMs, or no byte for
-    // StallTimeoutMs, ends the attempt.
-    int ConnectTimeoutMs = 30000;
-    int StallTimeoutMs = 60000;
-    // Extra trusted certificates (PEM); empty means the system's store only.
-    QString CAFile;
-    // Further attempts after a transient failure (refused, reset, closed
-    // early, timed out, 408/429/500/502/503/504), the first after RetryBaseMs,
-    // each wait doubled up to RetryMaxMs; a Retry-After header replaces the
-    // wait, capped at RetryAfterMaxMs.
-    int Retries = 0;
-    int RetryBaseMs = 1000;
-    int RetryMaxMs = 30000;
-    int RetryAfterMaxMs = 60000;
     // Saves as FileName + the extension the reply's Content-Type implies.
     bool ExtensionFromType = false;
-    // Sent with every request, "Name: value" each (checked by the caller).
-    // Authorization and Cookie among them never follow a redirect to another host.
-    QStringList Headers;
-    // The receive rate, bytes/s; 0 is no limit.
-    qint64 MaxRecvSpeed = 0;
-    // The job's cookies: each host gets its own, and what a server sets is
-    // sent back for the rest of the job. None when null.
-    std::shared_ptr<CookieSession> Cookies;
+    // A job's transfers: its settings, shared read-only, stand for the fields
+    // above, and its images asked for early are found by their place in it.
+    std::shared_ptr<TransferSeries> Series;
+    qint64 Place = 0;
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;
@@ -79,19 +58,16 @@ public:
 
     // Ignored while a transfer runs. Throws std::runtime_error
     // ("Thread creation error: ...") when no worker can be started.
-    // When FetchNext asked for this URL and FileName already, that transfer
-    // becomes the running one: its events from then on, its completion even
-    // if it has already arrived.
+    // When the Series has the image at Place asked for already, that
+    // transfer becomes the running one: its events from then on, its
+    // completion even if it has already arrived. Any other start drops what
+    // the Series has asked for.
     void FetchToFile();
-    // Asks for URL into FileName to start as soon as the transfer before it
-    // (the running one, or the one asked for by the last FetchNext) is about
-    // to end (a round trip before its last byte), or now when none runs.
+    // Asks the Series for the image at Place (URL into FileName) to start as
+    // soon as the transfer before it is about to end, or now when none runs.
     // Nothing of it is reported, and nothing replaces its target, until
-    // FetchToFile takes it over, in the order asked; a FetchToFile for
-    // anything else, or a Cancel, drops every one.
+    // FetchToFile takes it over.
     void FetchNext();
-    // How many are asked for and not yet taken over.
-    int AheadCount() const { return int(m_ahead.size()); }
     // The running transfer ends at once in OnError (queued), even if its body
     // is complete or it waits for a further attempt.
     void Cancel();
@@ -122,23 +98,11 @@ private:
     void ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker);
 
     std::shared_ptr<THTTPGetThread> makeWorker(bool probe, bool early);
-    void dropAhead();
+    // Takes over a transfer the Series asked for early, with what it has
+    // already reported.
+    void adopt(const TransferSeries::Ahead& taken);
 
     std::shared_ptr<THTTPGetThread> Worker;
-    struct AheadRetry {
-        int attempt = 0;
-        int of = 0;
-        qint64 waitMs = 0;
-    };
-    // Asked for early, in the order they will be taken over; the engine runs
-    // at most one of them beside the running transfer.
-    struct Ahead {
-        std::shared_ptr<THTTPGetThread> worker;
-        bool ended = false;                 // its completion has arrived
-        std::optional<AheadRetry> retry;    // it waits for a further attempt
-    };
-    Ahead* findAhead(const std::shared_ptr<THTTPGetThread>& worker);
-    std::deque<Ahead> m_ahead;
     bool m_succeeded = false;
     QString m_lastError;
     QString m_contentType;

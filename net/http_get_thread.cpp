@@ -7,6 +7,7 @@
 #include "net/content_type.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
+#include "net/transfer_series.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,9 +80,10 @@ std::string lower(std::string s)
 
 } // namespace
 
-THTTPGetThread::THTTPGetThread(TransferSettings settings) : s(std::move(settings))
+THTTPGetThread::THTTPGetThread(std::shared_ptr<const TransferSettings> settings, TransferRequest request)
+    : m_settings(std::move(settings)), s(*m_settings), r(std::move(request))
 {
-    const SplitUrlResult parts = SplitUrl(s.URL);
+    const SplitUrlResult parts = SplitUrl(r.URL);
     m_url = RequestUrl(parts);
     m_secure = parts.secure;
     m_host = parts.host;
@@ -176,7 +178,7 @@ bool THTTPGetThread::OpenTemp()
     // system; where it needs a name, a short one of its own, so that any
     // name the target may have still fits.
     std::string path;
-    const int fd = open_temp_file(folder_of(QFile::encodeName(s.FileName).toStdString()), path);
+    const int fd = open_temp_file(folder_of(QFile::encodeName(r.FileName).toStdString()), path);
     if (fd < 0) {
         Fail(reason_for_file_error(errno));
         m_permanent = true;
@@ -274,8 +276,8 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     PIXLOVEC_SET(CURLOPT_HTTPHEADER, m_headers);
     if (!s.Agent.isEmpty())
         PIXLOVEC_SET(CURLOPT_USERAGENT, s.Agent.toUtf8().constData());
-    if (!s.Referer.isEmpty())
-        PIXLOVEC_SET(CURLOPT_REFERER, s.Referer.toUtf8().constData());
+    if (!r.Referer.isEmpty())
+        PIXLOVEC_SET(CURLOPT_REFERER, r.Referer.toUtf8().constData());
     if (!s.UserName.isEmpty()) {
         PIXLOVEC_SET(CURLOPT_USERNAME, s.UserName.toUtf8().constData());
         PIXLOVEC_SET(CURLOPT_PASSWORD, s.Password.toUtf8().constData());
@@ -319,7 +321,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_lastActivity = Clock::now();
     // A small image needs no report before its last one.
     m_lastReport = m_lastActivity;
-    if (s.Probe && !BeginProbe(easy)) {
+    if (r.Probe && !BeginProbe(easy)) {
         m_easy = nullptr;
         return false;
     }
@@ -480,7 +482,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     t->m_lastActivity = Clock::now();
     if (t->m_terminated.load())
         return 0;
-    if (t->s.Probe)
+    if (t->r.Probe)
         return t->ProbeWrite(len);
     if (!t->m_checked) {
         t->m_gotBody = true;
@@ -536,7 +538,7 @@ int THTTPGetThread::ProgressCallback(void* p, curl_off_t, curl_off_t dlnow, curl
     // Bytes on the wire: a compressed body's percentage is against its length.
     auto* t = static_cast<THTTPGetThread*>(p);
     t->m_wire = dlnow;
-    if (t->s.Progress && t->m_accepted && dlnow > 0 && dlnow != t->m_reported && !t->ReportPending.load()) {
+    if (t->r.Progress && t->m_accepted && dlnow > 0 && dlnow != t->m_reported && !t->ReportPending.load()) {
         const auto now = Clock::now();
         if (now - t->m_lastReport >= kReportInterval) {
             t->m_lastReport = now;
@@ -548,7 +550,7 @@ int THTTPGetThread::ProgressCallback(void* p, curl_off_t, curl_off_t dlnow, curl
 
 void THTTPGetThread::FlushProgress(Clock::time_point now)
 {
-    if (s.Progress && m_accepted && m_wire > 0 && m_wire != m_reported && !ReportPending.load()
+    if (r.Progress && m_accepted && m_wire > 0 && m_wire != m_reported && !ReportPending.load()
         && now - m_lastReport >= kReportInterval) {
         m_lastReport = now;
         PostProgress(ReportTotal(), m_wire);
@@ -623,7 +625,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         DropAttemptFile();
         return Next::Again;
     }
-    if (s.Probe)
+    if (r.Probe)
         return EndProbe(result, stalled, status, droppedBeforeAnswer);
 
     if (result == CURLE_OK && !stalled && !m_checked)
@@ -692,6 +694,8 @@ THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
     onMainThread([self, attempt, of, wait] {
         if (self->Owner)
             self->Owner->RelayRetry(self, attempt, of, wait);
+        else if (auto series = self->Series.lock())
+            series->noteRetry(self.get(), {attempt, of, wait});
     });
     return Next::Wait;
 }
@@ -734,16 +738,19 @@ void THTTPGetThread::Complete()
     // hand-off.
     // A transfer asked for early repeats its last report: that one may have
     // gone to nobody, as it was taken over later.
-    m_finalReport = m_succeeded.load() && s.Progress && m_wire > 0 && (m_wire != m_reported || s.Early);
+    m_finalReport = m_succeeded.load() && r.Progress && m_wire > 0 && (m_wire != m_reported || r.Early);
     auto self = shared_from_this();
     const qint64 total = ReportTotal();
     const qint64 readed = m_wire;
     onMainThread([self, total, readed] {
         if (self->Owner && self->m_finalReport)
             self->Owner->RelayProgress(self, total, readed);
-        if (self->Owner)
+        if (self->Owner) {
             self->Owner->TransferEnded(self);
-        else
+            return;
+        }
+        const auto series = self->Series.lock();
+        if (!series || !series->noteEnded(self.get()))
             self->DiscardTemp();
     });
     LiveAdd(-1);

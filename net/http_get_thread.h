@@ -15,43 +15,16 @@
 
 #include <curl/curl.h>
 
-class CookieSession;
-class THTTPGet;
+#include "net/transfer_settings.h"
 
-// Copies of the component's settings, taken when a transfer starts.
-struct TransferSettings {
-    QString AcceptTypes;
-    QString Agent;
-    QString URL;
-    QString FileName;
-    QString UserName;
-    QString Password;
-    QString PostQuery;
-    QString Referer;
-    bool BinaryData = false;
-    bool UseCache = false;
-    bool Progress = false;   // whether anyone listens to progress
-    bool Early = false;      // asked for before its turn (FetchNext)
-    // Asks about URL without fetching it: HEAD, or a GET of its first byte.
-    bool Probe = false;
-    bool RangedProbe = false;   // the GET from the start: the server refuses HEAD
-    int ConnectTimeoutMs = 30000;
-    int StallTimeoutMs = 60000;
-    QString CAFile;
-    int Retries = 0;
-    int RetryBaseMs = 1000;
-    int RetryMaxMs = 30000;
-    int RetryAfterMaxMs = 60000;
-    QStringList Headers;                      // libcurl's form: "Name: value" or "Name;"
-    qint64 MaxRecvSpeed = 0;                  // bytes/s, 0 none
-    std::shared_ptr<CookieSession> Cookies;   // the job's cookies, if any
-};
+class THTTPGet;
+class TransferSeries;
 
 class THTTPGetThread : public std::enable_shared_from_this<THTTPGetThread> {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit THTTPGetThread(TransferSettings settings);
+    THTTPGetThread(std::shared_ptr<const TransferSettings> settings, TransferRequest request);
     ~THTTPGetThread();
 
     // ---- engine thread ----
@@ -159,8 +132,8 @@ public:
     void DiscardTemp();
 
     // ---- main thread, after the completion arrived ----
-    const QString& FileName() const { return s.FileName; }
-    const QString& URL() const { return s.URL; }
+    const QString& FileName() const { return r.FileName; }
+    const QString& URL() const { return r.URL; }
     // The progress its completion reports: total (-1 unknown) and bytes.
     bool HasFinalReport() const { return m_finalReport; }
     qint64 FinalTotal() const { return ReportTotal(); }
@@ -168,7 +141,7 @@ public:
     qint64 FileSize() const { return m_written; }
     const QString& ContentType() const { return m_contentType; }
     int ConnectionsOpened() const { return m_connects; }
-    bool Probing() const { return s.Probe; }
+    bool Probing() const { return r.Probe; }
     // A probe's final status, after redirects, and whether it had to be a GET.
     long ProbeStatus() const { return m_probeStatus; }
     bool ProbeUsedGet() const { return m_probeGet; }
@@ -177,8 +150,10 @@ public:
     std::string TakeTempPath();
     int TakeTempFd();
 
-    // Main thread only: the component that receives this worker's events, or null.
+    // Main thread only: the component that receives this worker's events, or
+    // null; before one takes it over, the series that asked for it early.
     THTTPGet* Owner = nullptr;
+    std::weak_ptr<TransferSeries> Series;
     // A progress report is queued and not yet delivered: set by the worker,
     // cleared by the main thread.
     std::atomic<bool> ReportPending{false};
@@ -210,7 +185,9 @@ private:
     static size_t WriteCallback(char* data, size_t size, size_t n, void* self);
     static int ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
 
-    TransferSettings s;
+    std::shared_ptr<const TransferSettings> m_settings;
+    const TransferSettings& s;   // the shared settings, never changed
+    TransferRequest r;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_succeeded{false};
 

@@ -47,7 +47,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
     m_probeCut = false;
     m_probeStatus = 0;
     if (!m_probeGet)
-        m_probeGet = s.RangedProbe;
+        m_probeGet = r.RangedProbe;
     const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
                                    : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (rc != CURLE_OK) {

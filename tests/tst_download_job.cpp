@@ -92,7 +92,12 @@ struct FakeFetcher : JobFetcher {
     }
     void uklid(const QString& slozka) override { cleaned << slozka; }
     std::optional<QString> refuse;   // what zacni answers
-    std::optional<QString> zacni(const Nastaveni&) override { return refuse; }
+    Nastaveni settings;              // what the last job started with
+    std::optional<QString> zacni(const Nastaveni& n) override
+    {
+        settings = n;
+        return refuse;
+    }
     QString file(int slot = 0) const { return running.count(slot) ? running.at(slot).soubor : QString(); }
 };
 
@@ -546,7 +551,7 @@ void TestDownloadJob::retryWaitShowsInTheRow()
     Rig rig("http://x/a1.jpg", "http://x/a2.jpg");
     rig.view.n.retries = 3;
     rig.click();
-    QCOMPARE(rig.fetcher.requests.first().opakovani, 3);
+    QCOMPARE(rig.fetcher.settings.retries, 3);
     rig.job.HTTPGet1RetryWait(0, 2, 3);
     QCOMPARE(rig.view.bunka(1, 1), QString("Čeká se (2/3)"));
     rig.job.HTTPGet1Progress(0, 100, 10);   // the next attempt is under way
