@@ -1,0 +1,152 @@
+// A whole job and a whole search driven without a window: job/, net/ and a
+// small view of the test's own, under QCoreApplication only.
+
+#include "job/hledani_zadani.h"
+#include "net/hledani_posledniho.h"
+#include "net/job_runner.h"
+#include "net/transfer_series.h"
+
+#include "fixtures.h"
+#include "test_server.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+
+#include <map>
+
+namespace {
+
+// What a front end without a window would show: the listing's cells and the boxes.
+struct RecordingView : JobView {
+    std::map<std::pair<qint64, int>, QString> cells;
+    qint64 rows = 11;
+    QStringList boxes;   // "caption: text"
+    QStringList previews;
+
+    void vymaz_vypis() override
+    {
+        cells.clear();
+        rows = 11;
+    }
+    qint64 pocet_radku() const override { return rows; }
+    void pridej_radek() override { ++rows; }
+    void nastav_bunku(qint64 r, int c, const QString& t) override { cells[{r, c}] = t; }
+    void nastav_duvod(qint64 r, const QString& t) override { cells[{r, 9}] = t; }
+    QString bunka(qint64 r, int c) const override
+    {
+        const auto it = cells.find({r, c});
+        return it == cells.end() ? QString() : it->second;
+    }
+    void zamknout_vstupy(bool) override {}
+    void nastav_prubeh(qint64, qint64) override {}
+    void nastav_info(const QString&) override {}
+    void nastav_info2(const QString&) override {}
+    void chyba_vstupu(const QString& t) override { boxes << "Error: " + t; }
+    void zprava_hotovo(const QString& t) override { boxes << "Zpráva: " + t; }
+    void zprava_chyba(const QString& t) override { boxes << "Chyba: " + t; }
+    std::optional<QString> nahled_souboru(const QString& c) override
+    {
+        previews << c;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void jobsRunOneAfterAnother_data();
+    void jobsRunOneAfterAnother();
+    void searchFindsTheEnd();
+};
+
+void TestHeadless::initTestCase()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QVERIFY(!QCoreApplication::instance()->inherits("QGuiApplication"));
+}
+
+void TestHeadless::jobsRunOneAfterAnother_data()
+{
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<bool>("prefetch");
+    QTest::newRow("one at a time") << 1 << false;
+    QTest::newRow("one at a time, asked early") << 1 << true;
+    QTest::newRow("three at once") << 3 << false;
+}
+
+void TestHeadless::jobsRunOneAfterAnother()
+{
+    QFETCH(int, parallel);
+    QFETCH(bool, prefetch);
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 6; ++i) {
+        pictures.push_back(make_jpeg(QSize(10 + i, 10)));
+        server.route(QString("/g/p%1.jpg").arg(i), Reply::with(pictures.back()));
+    }
+    server.route("/g/p4.jpg", [] { Reply r; r.status = 404; r.body = "gone"; return r; }());
+    QTemporaryDir dir;
+    RecordingView view;
+    QStringList errors;
+    JobRunner runner(view, [&](const QString& e) { errors << e; });
+    Nastaveni n;
+    n.parallel = parallel;
+    n.prefetch = prefetch;
+    n.retries = 0;
+
+    // A whole series, then one past a missing image that the job skips.
+    runner.start({server.url("/g/p1.jpg"), server.url("/g/p3.jpg"), dir.path(), "1", 3, "x"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(read_file(dir.filePath(QString("x%1.jpg").arg(i, 3, 10, QChar('0')))), pictures[size_t(i - 1)]);
+        QCOMPARE(view.bunka(i, 1), QString("Stažen"));
+    }
+    QCOMPARE(view.previews, QStringList{dir.filePath("x001.jpg")});
+
+    view.boxes.clear();
+    n.on_error = Nastaveni::PriChybe::Preskocit;
+    runner.start({server.url("/g/p3.jpg"), server.url("/g/p6.jpg"), dir.path(), "10", 2, "y"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(view.bunka(2, 1), QString("Nelze stáhnout"));
+    QCOMPARE(view.bunka(2, 9), QString("Server odpověděl 404 (nenalezeno)"));
+    QCOMPARE(view.boxes.size(), 1);
+    QVERIFY2(view.boxes.first().startsWith("Zpráva: Staženy 3 obrázky, 1 obrázek se nepodařilo stáhnout."),
+             qPrintable(view.boxes.first()));
+    QCOMPARE(read_file(dir.filePath("y13.jpg")), pictures[5]);
+    QVERIFY(!QFile::exists(dir.filePath("y11.jpg")));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(temp_files(dir.path()), QStringList());
+}
+
+void TestHeadless::searchFindsTheEnd()
+{
+    TestServer server;
+    for (int i = 1; i <= 13; ++i)
+        server.route(QString("/c/%1.png").arg(i, 2, 10, QChar('0')), Reply::with(make_picture("PNG", QSize(4, 4))));
+    const auto zadani = zadani_hledani(server.url("/c/01.png"), QString());
+    QVERIFY(std::holds_alternative<SerieKdekoli>(zadani));
+    Nastaveni n;
+    auto series = TransferSeries::create(TransferSettings{}, n);
+    QVERIFY(std::holds_alternative<std::shared_ptr<TransferSeries>>(series));
+
+    QString found;
+    QString error;
+    HledaniPosledniho hledani(
+        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
+        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { found = cislo; }, [&] { error = "first"; },
+         [&](const QString& proc) { error = proc; }});
+    hledani.zacni();
+    QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 10000);
+    QCOMPARE(error, QString());
+    QCOMPARE(found, QString("13"));
+    QCOMPARE(hledani.adresa(13), server.url("/c/13.png"));
+}
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"
