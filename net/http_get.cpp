@@ -93,7 +93,7 @@ void THTTPGet::adopt(const TransferSeries::Ahead& taken)
 {
     Worker = taken.worker;
     Worker->Owner = this;
-    if (Worker->Adopt()) {
+    if (Worker->link.adopt()) {
         // The one before it failed, and the engine left it to this call.
         engine().submit(Worker);
         return;

@@ -658,7 +658,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
 
     if (ok) {
         if (m_gotBody)
-            m_pace = Pace{m_roundTripUs, duration_cast<microseconds>(m_lastActivity - m_firstByte).count()};
+            link.pace = Pace{m_roundTripUs, duration_cast<microseconds>(m_lastActivity - m_firstByte).count()};
         m_succeeded.store(true);
         return Next::Done;
     }
@@ -700,33 +700,26 @@ THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
     return Next::Wait;
 }
 
-bool THTTPGetThread::WantsNext(Clock::time_point now) const
+PaceFigures THTTPGetThread::Figures(Clock::time_point now) const
 {
-    if (!m_gotHeader) {
-        const auto last = LastPace();
-        return m_requestSent && last && last->bodyUs < last->roundTripUs;
-    }
-    // Not on a redirect, an error page or a failure to come.
-    if (m_statusRejected || m_status < 200 || m_status > 299)
-        return false;
-    // Streams of one connection: the next request costs nothing to send
-    // and shares the link with this body. (Not for a page, which fails.)
-    if (m_http2) {
+    PaceFigures f;
+    f.requestSent = m_requestSent;
+    f.gotHeader = m_gotHeader;
+    f.last = link.lastPace();
+    f.success = !m_statusRejected && m_status >= 200 && m_status <= 299;
+    f.http2 = m_http2;
+    if (m_http2 && m_gotHeader) {
         char* type = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
-        return !type || !is_html_type(QString::fromUtf8(type));
+        if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            f.page = is_html_type(QString::fromUtf8(type));
     }
-    if (!m_accepted || !m_haveLength || m_chunked)
-        return false;
-    const qint64 left = m_length - m_wire;
-    if (left <= 0)
-        return true;
-    // All that came so far may have come at once: at least a microsecond.
-    const int64_t elapsedUs = std::max<int64_t>(1, duration_cast<microseconds>(now - m_firstByte).count());
-    if (m_wire <= 0)
-        return false;
-    // left / rate < round trip, with rate = m_wire / elapsed.
-    return double(left) * double(elapsedUs) < double(m_roundTripUs) * double(m_wire);
+    f.accepted = m_accepted;
+    f.knownLength = m_haveLength && !m_chunked;
+    f.length = m_length;
+    f.wire = m_wire;
+    f.sinceFirstByteUs = duration_cast<microseconds>(now - m_firstByte).count();
+    f.roundTripUs = m_roundTripUs;
+    return f;
 }
 
 void THTTPGetThread::Complete()

@@ -15,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include "net/early_request.h"
 #include "net/transfer_settings.h"
 
 class THTTPGet;
@@ -71,52 +72,10 @@ public:
     // Queues the outcome for the main thread; the engine lets go afterwards.
     void Complete();
     bool Completed() const { return m_completed; }
-    // The next image, asked for early: the engine starts it once this
-    // transfer is about to end (WantsNext), or when it has ended.
-    void SetNext(std::shared_ptr<THTTPGetThread> next) { m_next = std::move(next); }
-    std::shared_ptr<THTTPGetThread> TakeNext() { return std::move(m_next); }
-    bool HasNext() const { return m_next != nullptr; }
-    // Whether the rest of the body would take less than a round trip at the
-    // rate it arrives (over HTTP/2: the headers are in), so that a request
-    // sent now is answered as this one ends. Before the answer, the last
-    // image of the series stands for this one: when its body took less than
-    // its round trip, the next is asked for as soon as this request is out.
-    bool WantsNext(Clock::time_point now) const;
-    // How the last image of the series came: what WantsNext judges by
-    // before this one's answer. Engine thread.
-    struct Pace {
-        int64_t roundTripUs = 0;   // request sent to the first byte
-        int64_t bodyUs = 0;        // first byte to the last
-    };
-    std::optional<Pace> LastPace() const { return m_pace ? m_pace : m_prevPace; }
-    void SetPrevPace(std::optional<Pace> pace) { m_prevPace = pace; }
-    // A next image whose predecessor failed is not started by the engine:
-    // it is parked, and starts only if its owner still takes it over (a job
-    // that goes on past failed images). False when the owner dropped it first.
-    bool Park() { int gated = 0; return m_gate.compare_exchange_strong(gated, 1); }
-    bool Parked() const { return m_gate.load() == 1; }
-    bool Dropped() const { return m_gate.load() == 2; }
-    // Started early beside `prev`: its own next waits until `prev` has ended,
-    // so that never more than one image runs ahead.
-    void SetPrev(const std::shared_ptr<THTTPGetThread>& prev) { m_prev = prev; }
-    // The one started early beside this transfer: if it ends first, its own
-    // next waits for this one's end.
-    void SetFollower(std::shared_ptr<THTTPGetThread> f) { m_follower = std::move(f); }
-    std::shared_ptr<THTTPGetThread> TakeFollower() { return std::move(m_follower); }
-    // The one ahead of it failed while it ran: what follows it is parked.
-    void SetPrevFailed() { m_prevFailed = true; }
-    bool PrevFailed() const { return m_prevFailed; }
-    bool PrevRunning() const
-    {
-        const auto prev = m_prev.lock();
-        return prev && !prev->Completed();
-    }
-    // The owner takes it over: true when it was parked, so that the owner
-    // must submit it; from then on the engine never parks it.
-    bool Adopt() { return m_gate.exchange(3) == 1; }
-    // The owner lets go of it: true when it was parked (so the engine never
-    // ends it), false when the engine still will.
-    bool Drop() { return m_gate.exchange(2) == 1; }
+    // What the early-request rule judges this transfer's pace by.
+    PaceFigures Figures(Clock::time_point now) const;
+    // Its place among the images asked for early (net/early_request.h).
+    EarlyLink link;
 
     // ---- any thread ----
     // Ends the transfer as soon as the engine sees it.
@@ -219,16 +178,9 @@ private:
     bool m_permanent = false;        // nothing another attempt could change
     bool m_lastTransient = false;
     bool m_completed = false;
-    std::shared_ptr<THTTPGetThread> m_next;
-    std::weak_ptr<THTTPGetThread> m_prev;
-    std::shared_ptr<THTTPGetThread> m_follower;
-    bool m_prevFailed = false;
-    std::atomic<int> m_gate{0};          // 0 as usual, 1 parked, 2 dropped, 3 taken over by its owner
     long m_status = 0;                   // of the current response
     Clock::time_point m_firstByte;       // of the body
     int64_t m_roundTripUs = 0;           // request sent to first byte of the answer
-    std::optional<Pace> m_pace;          // of this transfer, once its body is complete
-    std::optional<Pace> m_prevPace;      // of the image before it
     bool m_unreached = false;
     qint64 m_discarded = 0;
     qint64 m_written = 0;            // decoded bytes in the file

@@ -1,5 +1,6 @@
 #include "net/transfer_engine.h"
 
+#include "net/early_request.h"
 #include "net/http_get_thread.h"
 
 #include <curl/curl.h>
@@ -79,6 +80,32 @@ struct TransferEngine::State {
     };
     std::unordered_map<std::string, Origin> origins;
     std::vector<std::shared_ptr<THTTPGetThread>> waiting;   // for their next attempt
+    EarlyChain early{[this](const std::shared_ptr<THTTPGetThread>& t) { start(t); }};
+    std::vector<Submitted> fresh;
+    std::vector<CURL*> ended;
+    std::vector<std::shared_ptr<THTTPGetThread>> due;
+
+    // The loop's steps, in the order each turn takes them.
+    void takeSubmissions();
+    bool perform();   // false when the multi handle failed and every transfer ended
+    void readEnded();
+    // Ends the cancelled and stalled, flushes progress, starts next images that
+    // are due; true when any of that happened. Lowers pollMs to what they need.
+    bool scanRunning(Clock::time_point now, int& pollMs);
+    void settleOrigins();
+    void retryWaiting(Clock::time_point now, int& pollMs);
+    void sleep(int pollMs);
+
+    // One transfer.
+    void start(const std::shared_ptr<THTTPGetThread>& t);
+    // False when `t` must wait for the first connection to its server.
+    bool joinOrigin(const std::shared_ptr<THTTPGetThread>& t, bool& pipewait, Origin*& origin);
+    void end(CURL* easy, CURLcode result, bool stalled);
+    void follow(const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next);
+    void finish(const std::shared_ptr<THTTPGetThread>& t);
+    void cancelled(const std::shared_ptr<THTTPGetThread>& t);
+    void settle(THTTPGetThread* t, bool failed);
+    void release(Origin& o);
 
     CURL* takeEasy()
     {
@@ -209,289 +236,284 @@ void TransferEngine::retire(CURLSH* share)
 void TransferEngine::loop()
 {
     State& e = *d;
+    for (;;) {
+        if (e.pending.exchange(false, std::memory_order_acquire))
+            e.takeSubmissions();
+        if (!e.perform())
+            continue;
+        e.readEnded();
+        const auto now = Clock::now();
+        // Idle, the thread sleeps until a submission or a cancel wakes it.
+        int pollMs = 600000;
+        const bool moved = e.scanRunning(now, pollMs);
+        e.settleOrigins();
+        e.retryWaiting(now, pollMs);
+        if (moved || e.pending.load(std::memory_order_acquire))
+            continue;
+        e.sleep(pollMs);
+    }
+}
 
-    std::function<void(const std::shared_ptr<THTTPGetThread>&)> start;
-    auto release = [&e, &start](State::Origin& o) {
-        auto held = std::move(o.held);
-        o.held.clear();
-        for (auto& t : held)
-            start(t);
-    };
-    // An image asked for early whose predecessor failed is parked rather
-    // than started: whether the series goes on is the owner's to say. True
-    // when parked; a cancelled one, or one its owner took over meanwhile,
-    // starts (and ends at once if cancelled).
-    auto parkOrStart = [&start](const std::shared_ptr<THTTPGetThread>& t, bool afterFailure) {
-        if (afterFailure && !t->Terminated() && t->Park())
-            return true;
-        start(t);
-        return false;
-    };
-    // A transfer is over for the engine: the images asked for after it go
-    // on, decided before its end is reported. Those behind a parked one are
-    // parked too: none may run before the one ahead of it. One started early
-    // beside it that has ended already lets its own next go only now: never
-    // more than one image runs ahead of the oldest one still running.
-    // `next` goes on after `prev` has ended, with its pace to judge by.
-    auto goOn = [&parkOrStart](const std::shared_ptr<THTTPGetThread>& next, const THTTPGetThread& prev, bool failed) {
-        next->SetPrevPace(prev.LastPace());
-        return parkOrStart(next, failed);
-    };
-    std::function<void(const std::shared_ptr<THTTPGetThread>&, bool)> releaseNext;
-    releaseNext = [&goOn, &releaseNext](const std::shared_ptr<THTTPGetThread>& t, bool failed) {
-        for (std::shared_ptr<THTTPGetThread> prev = t, next = t->TakeNext(); next && goOn(next, *prev, failed);
-             prev = next, next = next->TakeNext()) {
+void TransferEngine::State::takeSubmissions()
+{
+    applyRequests();
+    {
+        std::lock_guard lock(mutex);
+        fresh.swap(incoming);
+    }
+    for (auto& [t, after] : fresh)
+        early.submitted(t, after);
+    fresh.clear();
+}
+
+bool TransferEngine::State::perform()
+{
+    int runningCount = 0;
+    const CURLMcode rc = curl_multi_perform(multi, &runningCount);
+    if (rc == CURLM_OK)
+        return true;
+    // Nothing in the multi handle can go on: every transfer ends now with the
+    // reason, rather than waiting for its time-out.
+    const QString why = QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(rc)));
+    ended.clear();
+    for (auto& [easy, t] : running) {
+        t->Fail(why);
+        t->Terminate();
+        ended.push_back(easy);
+    }
+    for (CURL* easy : ended)
+        end(easy, CURLE_OK, false);
+    return false;
+}
+
+void TransferEngine::State::readEnded()
+{
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+        if (msg->msg == CURLMSG_DONE)
+            end(msg->easy_handle, msg->data.result, false);
+}
+
+bool TransferEngine::State::scanRunning(Clock::time_point now, int& pollMs)
+{
+    ended.clear();
+    due.clear();
+    for (auto& [easy, t] : running) {
+        if (t->Terminated() || t->StalledAt(now)) {
+            ended.push_back(easy);
+            continue;
         }
-        auto f = t->TakeFollower();
-        if (!f)
+        t->FlushProgress(now);
+        pollMs = std::min(pollMs, t->PollMs());
+        due.push_back(t);
+    }
+    // Started after the scan: starting changes `running`.
+    bool startedEarly = false;
+    for (auto& t : due)
+        startedEarly |= early.startIfDue(t, now);
+    due.clear();
+    for (CURL* easy : ended) {
+        const bool stalled = !running.at(easy)->Terminated();
+        end(easy, CURLE_OK, stalled);
+    }
+    return startedEarly || !ended.empty();
+}
+
+void TransferEngine::State::settleOrigins()
+{
+    for (auto& [key, o] : origins) {
+        if (o.probe && o.probe->GotHeader()) {
+            settle(o.probe, false);
+        } else if (o.probe && !o.connected && o.probe->Connected()) {
+            // Its connection is made and its protocol agreed: the others join
+            // it as streams, or open their own over HTTP/1.1.
+            o.connected = true;
+            release(o);
+        }
+        // A transfer cancelled while it waits for the probe ends now.
+        for (auto it = o.held.begin(); it != o.held.end();) {
+            if ((*it)->Terminated()) {
+                auto t = std::move(*it);
+                it = o.held.erase(it);
+                cancelled(t);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void TransferEngine::State::retryWaiting(Clock::time_point now, int& pollMs)
+{
+    for (size_t i = 0; i < waiting.size();) {
+        auto& t = waiting[i];
+        if (t->Terminated() || t->WaitUntil() <= now) {
+            auto ready = std::move(t);
+            waiting.erase(waiting.begin() + ptrdiff_t(i));
+            if (ready->Terminated())
+                cancelled(ready);
+            else
+                start(ready);
+            continue;
+        }
+        pollMs = std::min<int>(pollMs, int(duration_cast<milliseconds>(t->WaitUntil() - now).count()) + 1);
+        ++i;
+    }
+}
+
+void TransferEngine::State::sleep(int pollMs)
+{
+    if (running.empty() && waiting.empty()) {
+        // The next image of a series usually follows within two hundred
+        // microseconds (the window renames the file, updates its row and
+        // submits the next): waiting awake for it saves a wake-up through
+        // the kernel.
+        const auto until = Clock::now() + microseconds(300);
+        while (!pending.load(std::memory_order_acquire) && Clock::now() < until)
+            std::this_thread::yield();
+        if (pending.load(std::memory_order_acquire))
             return;
-        // Started beside it before its pace was known: it is now.
-        f->SetPrevPace(t->LastPace());
-        if (f->Completed())
-            releaseNext(f, failed || !f->Succeeded() || f->Terminated());
-        else if (failed)
-            f->SetPrevFailed();
-    };
-    auto finish = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
-        // Started early and ended before the one ahead of it: that one's end
-        // releases what follows.
-        if (!t->PrevRunning())
-            releaseNext(t, !t->Succeeded() || t->Terminated() || t->PrevFailed());
-        t->Complete();
-    };
-    auto cancelled = [&releaseNext](const std::shared_ptr<THTTPGetThread>& t) {
-        releaseNext(t, true);
-        t->Cancelled();
-    };
-    // Ends a transfer with what its attempt came to.
-    auto follow = [&e, &start, &finish](const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next) {
-        switch (next) {
-        case THTTPGetThread::Next::Done:
-            finish(t);
-            break;
-        case THTTPGetThread::Next::Again:
-            start(t);
-            break;
-        case THTTPGetThread::Next::Wait:
-            e.waiting.push_back(t);
-            break;
-        }
-    };
+    }
+    sleeping.store(true);
+    if (pending.load()) {
+        sleeping.store(false);
+        return;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, pollMs, nullptr) != CURLM_OK) {
+        // Cannot wait on the sockets: look again shortly rather than spin.
+        std::this_thread::sleep_for(milliseconds(std::min(pollMs, 10)));
+    }
+    sleeping.store(false);
+}
+
+void TransferEngine::State::release(Origin& o)
+{
+    auto held = std::move(o.held);
+    o.held.clear();
+    for (auto& t : held)
+        start(t);
+}
+
+void TransferEngine::State::finish(const std::shared_ptr<THTTPGetThread>& t)
+{
+    early.ended(t);
+    t->Complete();
+}
+
+void TransferEngine::State::cancelled(const std::shared_ptr<THTTPGetThread>& t)
+{
+    early.cancelled(t);
+    t->Cancelled();
+}
+
+void TransferEngine::State::follow(const std::shared_ptr<THTTPGetThread>& t, THTTPGetThread::Next next)
+{
+    switch (next) {
+    case THTTPGetThread::Next::Done:
+        finish(t);
+        break;
+    case THTTPGetThread::Next::Again:
+        start(t);
+        break;
+    case THTTPGetThread::Next::Wait:
+        waiting.push_back(t);
+        break;
+    }
+}
+
+void TransferEngine::State::settle(THTTPGetThread* t, bool failed)
+{
     // The probe has its answer, or has ended without one. `failed`: its
     // attempt reached no server (refused, no handshake, timed out), so the
     // held ones, which would have gone to the same server, fail with it now
     // instead of each taking the probe's place and its wait in turn.
-    auto settle = [&e, &release, &follow](THTTPGetThread* t, bool failed) {
-        auto it = e.origins.find(t->Origin());
-        if (it == e.origins.end() || it->second.probe != t)
-            return;
-        State::Origin& o = it->second;
-        o.probe = nullptr;
-        o.connected = false;
-        if (t->GotHeader())
-            o.mux = t->Http2() ? State::Origin::Yes : State::Origin::No;
-        if (!failed || t->GotHeader() || t->Terminated()) {
-            release(o);
-            return;
-        }
-        auto held = std::move(o.held);
-        o.held.clear();
-        const QString why = t->ErrorText();
-        for (auto& h : held)
-            follow(h, h->FailAlong(why, t->LastTransient()));
-    };
-
-    start = [&e, &settle, &finish](const std::shared_ptr<THTTPGetThread>& t) {
-        bool pipewait = false;
-        State::Origin* origin = nullptr;
-        if (t->Secure() && !t->Terminated()) {
-            State::Origin& o = e.origins[t->Origin()];
-            origin = &o;
-            if (o.active == 0 && !o.probe && std::chrono::steady_clock::now() - o.idleSince > std::chrono::seconds(2))
-                o.mux = State::Origin::Unknown;
-            if (o.mux == State::Origin::Unknown) {
-                if (o.probe && o.probe != t.get() && !o.connected) {
-                    o.held.push_back(t);
-                    return;
-                }
-                if (!o.probe || o.probe == t.get()) {
-                    o.probe = t.get();
-                    o.connected = false;
-                }
-            }
-            pipewait = o.mux != State::Origin::No;
-        }
-        CURL* easy = e.takeFor(*t);
-        if (!easy || !t->BeginAttempt(easy, pipewait)) {
-            if (easy)
-                e.giveBackFrom(*t, easy);
-            else
-                t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
-            settle(t.get(), false);
-            finish(t);
-            return;
-        }
-        if (const CURLMcode rc = curl_multi_add_handle(e.multi, easy); rc != CURLM_OK) {
-            t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
-            e.giveBackFrom(*t, easy);
-            settle(t.get(), false);
-            finish(t);
-            return;
-        }
-        e.running.emplace(easy, t);
-        if (origin)
-            ++origin->active;
-    };
-
-    auto end = [&e, &settle, &follow](CURL* easy, CURLcode result, bool stalled) {
-        auto it = e.running.find(easy);
-        if (it == e.running.end())
-            return;
-        std::shared_ptr<THTTPGetThread> t = std::move(it->second);
-        e.running.erase(it);
-        // A handle the multi handle would not let go may still be in use:
-        // it is never reused (nor freed, which could touch it again).
-        const bool removed = curl_multi_remove_handle(e.multi, easy) == CURLM_OK;
-        const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
-        // Settled while this transfer still counts as running: the held ones it
-        // releases must find what it learnt, not an origin that looks idle.
-        settle(t.get(), next != THTTPGetThread::Next::Again && t->Unreached());
-        if (t->Secure()) {
-            auto o = e.origins.find(t->Origin());
-            if (o != e.origins.end() && --o->second.active == 0)
-                o->second.idleSince = std::chrono::steady_clock::now();
-        }
-        if (removed)
-            e.giveBackFrom(*t, easy);
-        follow(t, next);
-    };
-
-    std::vector<State::Submitted> fresh;
-    std::vector<CURL*> ended;
-    std::vector<std::shared_ptr<THTTPGetThread>> early;
-    for (;;) {
-        if (e.pending.exchange(false, std::memory_order_acquire)) {
-            e.applyRequests();
-            {
-                std::lock_guard lock(e.mutex);
-                fresh.swap(e.incoming);
-            }
-            for (auto& [t, after] : fresh) {
-                if (!after || after->Dropped())
-                    start(t);   // dropped with it: it ends at once
-                else if (!after->Parked() && (!after->Completed() || after->PrevRunning()))
-                    after->SetNext(t);
-                else
-                    goOn(t, *after, after->Parked() || !after->Succeeded());
-            }
-            fresh.clear();
-        }
-
-        int runningCount = 0;
-        if (const CURLMcode rc = curl_multi_perform(e.multi, &runningCount); rc != CURLM_OK) {
-            // Nothing in the multi handle can go on: every transfer ends now
-            // with the reason, rather than waiting for its time-out.
-            const QString why = QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(rc)));
-            ended.clear();
-            for (auto& [easy, t] : e.running) {
-                t->Fail(why);
-                t->Terminate();
-                ended.push_back(easy);
-            }
-            for (CURL* easy : ended)
-                end(easy, CURLE_OK, false);
-            continue;
-        }
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(e.multi, &queued))
-            if (msg->msg == CURLMSG_DONE)
-                end(msg->easy_handle, msg->data.result, false);
-
-        // Cancels, stalls and bytes not yet shown.
-        const auto now = Clock::now();
-        // Idle, the thread sleeps until a submission or a cancel wakes it.
-        int pollMs = 600000;
-        ended.clear();
-        for (auto& [easy, t] : e.running) {
-            if (t->Terminated() || t->StalledAt(now)) {
-                ended.push_back(easy);
-                continue;
-            }
-            t->FlushProgress(now);
-            pollMs = std::min(pollMs, t->PollMs());
-            if (t->HasNext() && !t->PrevRunning() && !t->PrevFailed() && t->WantsNext(now))
-                early.push_back(t);
-        }
-        const bool startedEarly = !early.empty();
-        for (auto& t : early) {
-            auto next = t->TakeNext();
-            next->SetPrev(t);
-            next->SetPrevPace(t->LastPace());
-            t->SetFollower(next);
-            start(next);
-        }
-        early.clear();
-        for (CURL* easy : ended) {
-            const bool stalled = !e.running.at(easy)->Terminated();
-            end(easy, CURLE_OK, stalled);
-        }
-        for (auto& [key, o] : e.origins) {
-            if (o.probe && o.probe->GotHeader()) {
-                settle(o.probe, false);
-            } else if (o.probe && !o.connected && o.probe->Connected()) {
-                // Its connection is made and its protocol agreed: the others
-                // join it as streams, or open their own over HTTP/1.1.
-                o.connected = true;
-                release(o);
-            }
-            // A transfer cancelled while it waits for the probe ends now.
-            for (auto it = o.held.begin(); it != o.held.end();) {
-                if ((*it)->Terminated()) {
-                    auto t = std::move(*it);
-                    it = o.held.erase(it);
-                    cancelled(t);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        for (size_t i = 0; i < e.waiting.size();) {
-            auto& t = e.waiting[i];
-            if (t->Terminated() || t->WaitUntil() <= now) {
-                auto ready = std::move(t);
-                e.waiting.erase(e.waiting.begin() + ptrdiff_t(i));
-                if (ready->Terminated()) {
-                    cancelled(ready);
-                } else {
-                    start(ready);
-                }
-                continue;
-            }
-            pollMs = std::min<int>(pollMs, int(duration_cast<milliseconds>(t->WaitUntil() - now).count()) + 1);
-            ++i;
-        }
-        if (!ended.empty() || startedEarly || e.pending.load(std::memory_order_acquire))
-            continue;
-        if (e.running.empty() && e.waiting.empty()) {
-            // The next image of a series usually follows within two hundred
-            // microseconds (the window renames the file, updates its row and
-            // submits the next): waiting awake for it saves a wake-up through
-            // the kernel.
-            const auto until = Clock::now() + microseconds(300);
-            while (!e.pending.load(std::memory_order_acquire) && Clock::now() < until)
-                std::this_thread::yield();
-            if (e.pending.load(std::memory_order_acquire))
-                continue;
-        }
-        e.sleeping.store(true);
-        if (e.pending.load()) {
-            e.sleeping.store(false);
-            continue;
-        }
-        if (curl_multi_poll(e.multi, nullptr, 0, pollMs, nullptr) != CURLM_OK) {
-            // Cannot wait on the sockets: look again shortly rather than spin.
-            std::this_thread::sleep_for(milliseconds(std::min(pollMs, 10)));
-        }
-        e.sleeping.store(false);
+    auto it = origins.find(t->Origin());
+    if (it == origins.end() || it->second.probe != t)
+        return;
+    Origin& o = it->second;
+    o.probe = nullptr;
+    o.connected = false;
+    if (t->GotHeader())
+        o.mux = t->Http2() ? Origin::Yes : Origin::No;
+    if (!failed || t->GotHeader() || t->Terminated()) {
+        release(o);
+        return;
     }
+    auto held = std::move(o.held);
+    o.held.clear();
+    const QString why = t->ErrorText();
+    for (auto& h : held)
+        follow(h, h->FailAlong(why, t->LastTransient()));
+}
+
+bool TransferEngine::State::joinOrigin(const std::shared_ptr<THTTPGetThread>& t, bool& pipewait, Origin*& origin)
+{
+    Origin& o = origins[t->Origin()];
+    origin = &o;
+    if (o.active == 0 && !o.probe && Clock::now() - o.idleSince > seconds(2))
+        o.mux = Origin::Unknown;
+    if (o.mux == Origin::Unknown) {
+        if (o.probe && o.probe != t.get() && !o.connected) {
+            o.held.push_back(t);
+            return false;
+        }
+        if (!o.probe || o.probe == t.get()) {
+            o.probe = t.get();
+            o.connected = false;
+        }
+    }
+    pipewait = o.mux != Origin::No;
+    return true;
+}
+
+void TransferEngine::State::start(const std::shared_ptr<THTTPGetThread>& t)
+{
+    bool pipewait = false;
+    Origin* origin = nullptr;
+    if (t->Secure() && !t->Terminated() && !joinOrigin(t, pipewait, origin))
+        return;
+    CURL* easy = takeFor(*t);
+    if (!easy || !t->BeginAttempt(easy, pipewait)) {
+        if (easy)
+            giveBackFrom(*t, easy);
+        else
+            t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
+        settle(t.get(), false);
+        finish(t);
+        return;
+    }
+    if (const CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
+        t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
+        giveBackFrom(*t, easy);
+        settle(t.get(), false);
+        finish(t);
+        return;
+    }
+    running.emplace(easy, t);
+    if (origin)
+        ++origin->active;
+}
+
+void TransferEngine::State::end(CURL* easy, CURLcode result, bool stalled)
+{
+    auto it = running.find(easy);
+    if (it == running.end())
+        return;
+    std::shared_ptr<THTTPGetThread> t = std::move(it->second);
+    running.erase(it);
+    // A handle the multi handle would not let go may still be in use: it is
+    // never reused (nor freed, which could touch it again).
+    const bool removed = curl_multi_remove_handle(multi, easy) == CURLM_OK;
+    const THTTPGetThread::Next next = t->EndAttempt(result, stalled);
+    // Settled while this transfer still counts as running: the held ones it
+    // releases must find what it learnt, not an origin that looks idle.
+    settle(t.get(), next != THTTPGetThread::Next::Again && t->Unreached());
+    if (t->Secure()) {
+        auto o = origins.find(t->Origin());
+        if (o != origins.end() && --o->second.active == 0)
+            o->second.idleSince = Clock::now();
+    }
+    if (removed)
+        giveBackFrom(*t, easy);
+    follow(t, next);
 }

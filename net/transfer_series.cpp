@@ -74,7 +74,7 @@ void TransferSeries::dropAhead()
     bool wake = false;
     for (auto& [place, a] : std::exchange(m_ahead, {})) {
         a.worker->Terminate();
-        if (a.worker->Drop()) {
+        if (a.worker->link.drop()) {
             // Parked: never started, and nobody else will end it.
             THTTPGetThread::LiveAdd(-1);
             continue;

@@ -1,8 +1,10 @@
 // The rules for what the user adds to requests: extra header lines and a
-// cookies.txt. Their values may be session tokens: no message repeats one.
+// cookies.txt (their values may be session tokens: no message repeats one);
+// and when the next image of a series is asked for.
 
 #include "job/hlavicky.h"
 #include "net/cookies_file.h"
+#include "net/early_request.h"
 
 #include "fixtures.h"
 
@@ -26,6 +28,8 @@ private slots:
     void cookiesFiles_data();
     void cookiesFiles();
     void cookiesFileThatCannotBeRead();
+    void nextImageDue_data();
+    void nextImageDue();
 
 private:
     QTemporaryDir dir;
@@ -147,6 +151,54 @@ void TestRequestRules::cookiesFileThatCannotBeRead()
     QVERIFY(chyba);
     QVERIFY2(chyba->startsWith(QString("Soubor cookies %1 nelze přečíst").arg(missing)), qPrintable(*chyba));
     QVERIFY(check_cookies_file(dir.path()));   // a folder
+}
+
+Q_DECLARE_METATYPE(PaceFigures)
+
+void TestRequestRules::nextImageDue_data()
+{
+    QTest::addColumn<PaceFigures>("figures");
+    QTest::addColumn<bool>("due");
+    // An HTTP/1.1 picture of 100 kB, half of it in, 1 ms round trip.
+    PaceFigures half;
+    half.requestSent = half.gotHeader = half.success = half.accepted = half.knownLength = true;
+    half.length = 100000;
+    half.wire = 50000;
+    half.roundTripUs = 1000;
+    auto with = [](PaceFigures f, auto change) {
+        change(f);
+        return f;
+    };
+    const Pace quick{1000, 200};   // the last body took less than its round trip
+    const Pace slow{1000, 5000};
+
+    QTest::newRow("before the request is out") << with(PaceFigures{}, [&](auto& f) { f.last = quick; }) << false;
+    QTest::newRow("request out, last body quicker than its round trip")
+        << with(PaceFigures{}, [&](auto& f) { f.requestSent = true; f.last = quick; }) << true;
+    QTest::newRow("request out, last body slower than its round trip")
+        << with(PaceFigures{}, [&](auto& f) { f.requestSent = true; f.last = slow; }) << false;
+    QTest::newRow("request out, first image of the series")
+        << with(PaceFigures{}, [&](auto& f) { f.requestSent = true; }) << false;
+    QTest::newRow("rest takes longer than a round trip")
+        << with(half, [](auto& f) { f.sinceFirstByteUs = 10000; }) << false;   // 50 kB in 10 ms: 10 ms more
+    QTest::newRow("rest takes less than a round trip")
+        << with(half, [](auto& f) { f.sinceFirstByteUs = 500; }) << true;      // 50 kB in 0.5 ms
+    QTest::newRow("all came at once") << with(half, [](auto& f) { f.wire = f.length; }) << true;
+    QTest::newRow("no body byte yet") << with(half, [](auto& f) { f.wire = 0; }) << false;
+    QTest::newRow("error page or redirect") << with(half, [](auto& f) { f.success = false; f.wire = f.length; }) << false;
+    QTest::newRow("length unknown (chunked)")
+        << with(half, [](auto& f) { f.knownLength = false; f.sinceFirstByteUs = 1; }) << false;
+    QTest::newRow("body refused") << with(half, [](auto& f) { f.accepted = false; f.wire = f.length; }) << false;
+    QTest::newRow("HTTP/2, headers in")
+        << with(half, [](auto& f) { f.http2 = true; f.wire = 0; f.knownLength = false; }) << true;
+    QTest::newRow("HTTP/2, a web page") << with(half, [](auto& f) { f.http2 = true; f.page = true; }) << false;
+    QTest::newRow("HTTP/2, an error status") << with(half, [](auto& f) { f.http2 = true; f.success = false; }) << false;
+}
+
+void TestRequestRules::nextImageDue()
+{
+    QFETCH(PaceFigures, figures);
+    QTEST(next_due(figures), "due");
 }
 
 QTEST_GUILESS_MAIN(TestRequestRules)
