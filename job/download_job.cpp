@@ -147,11 +147,7 @@ QString DownloadJob::jmeno_radku(const Radek& r) const
 std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
 {
     if (stav.stahovani_bezi) {
-        // Stop: every transfer ends now; an older file of the same name stays.
-        zastav_vse(kZastaveno);
-        m_konci.reset();
-        view.zamknout_vstupy(false);
-        stav.stahovani_bezi = false;
+        zastav();
         return std::nullopt;
     }
 
@@ -173,6 +169,26 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstu
         view.chyba_vstupu(*chyba);
         return std::nullopt;
     }
+    if (auto chyba = nastav_serii(v))
+        return chyba;
+
+    // Before anything is locked: a folder that cannot be made leaves the window idle.
+    if (auto chyba = vytvor_slozku(v.kam_ulozit))
+        return chyba;
+    fetcher.uklid(v.kam_ulozit);
+
+    m_nastaveni = nastaveni;
+    if (auto chyba = fetcher.zacni(m_nastaveni))
+        return chyba;
+    zacni_ulohu(v);
+    priprav_dalsi();
+    if (m_hotovo == stav.pocet)
+        return konec_ulohy();
+    return spust_pripravene();
+}
+
+std::optional<QString> DownloadJob::nastav_serii(const VstupyOkna& v)
+{
     const qint64 a = m_kdekoli ? m_kdekoli->prvni : stav.prvni_cislo;
     const qint64 b = m_kdekoli ? m_kdekoli->posledni : stav.posledni_cislo;
     if (b > a) {
@@ -195,15 +211,11 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstu
         stav.zaklad_adresy = zaklad_adresy(v.adresa1);
         stav.sirka_cisla = stav.delka_prvniho;
     }
+    return std::nullopt;
+}
 
-    // Before anything is locked: a folder that cannot be made leaves the window idle.
-    if (auto chyba = vytvor_slozku(v.kam_ulozit))
-        return chyba;
-    fetcher.uklid(v.kam_ulozit);
-
-    m_nastaveni = nastaveni;
-    if (auto chyba = fetcher.zacni(m_nastaveni))
-        return chyba;
+void DownloadJob::zacni_ulohu(const VstupyOkna& v)
+{
     m_slozka = v.kam_ulozit;
     m_prvni_adresa = v.adresa1;
     m_sirka = v.delka_cisla;
@@ -222,10 +234,6 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstu
     stav.zastavit = false;
     stav.celkem_bajtu = 0;
     stav.posledni_velikost = 0;
-    priprav_dalsi();
-    if (m_hotovo == stav.pocet)
-        return konec_ulohy();
-    return spust_pripravene();
 }
 
 void DownloadJob::priprav_dalsi()
@@ -343,116 +351,6 @@ std::optional<QString> DownloadJob::Timer1Timer()
     return spust_pripravene();
 }
 
-bool DownloadJob::zacni_pauzu(int slot, const Radek& r)
-{
-    // Every slot waits before each of its images but its first.
-    PauzaSlotu& p = m_pauzy[size_t(slot)];
-    const bool due = p.pouzit && !p.hotova;
-    p.pouzit = true;
-    p.hotova = false;
-    const int ms = due ? pauza_ms(m_nastaveni.pause_min, m_nastaveni.pause_max, m_nahoda) : 0;
-    if (ms <= 0)
-        return false;
-    p.radek = r;
-    m_sloty[size_t(slot)]->pauza = true;
-    view.nastav_bunku(r.radek, 1, QStringLiteral("Čeká se"));
-    timers.pauza_slotu(slot, ms);
-    return true;
-}
-
-std::optional<QString> DownloadJob::konec_pauzy(int slot)
-{
-    Bezici* b = bezici(slot);
-    if (!b || !b->pauza || !stav.stahovani_bezi)
-        return std::nullopt;
-    PauzaSlotu& p = m_pauzy[size_t(slot)];
-    // Images start in series order: the pause that ends first takes the
-    // earliest row that waits.
-    for (size_t i = 0; i < m_sloty.size(); ++i) {
-        if (m_sloty[i] && m_sloty[i]->pauza && m_pauzy[i].radek.radek < p.radek.radek) {
-            std::swap(m_pauzy[i].radek, p.radek);
-            std::swap(*m_sloty[i], *m_sloty[size_t(slot)]);
-        }
-    }
-    m_sloty[size_t(slot)].reset();
-    p.hotova = true;
-    view.nastav_bunku(p.radek.radek, 1, kStahujeSe);
-    m_pripravene.insert(m_pripravene.begin(), p.radek);
-    return spust_pripravene();
-}
-
-void DownloadJob::ukaz_prubeh()
-{
-    if (!soubezne()) {
-        for (const auto& s : m_sloty) {
-            if (!s)
-                continue;
-            if (s->celkem < 0) {
-                view.nastav_prubeh(0, -1);
-                view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů").arg(s->prijato));
-            } else {
-                view.nastav_prubeh(s->celkem, s->prijato);
-                if (s->celkem > 0)
-                    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů z %2 (%3%)")
-                                         .arg(s->prijato)
-                                         .arg(s->celkem)
-                                         .arg(procenta_zaokrouhlena(s->prijato, s->celkem)));
-            }
-        }
-        return;
-    }
-    // Several at once: the share of the whole job, each image in flight
-    // counting for the part of it received. Only the images started have a
-    // known size, so no byte total is claimed.
-    constexpr qint64 kDilku = 1000;
-    qint64 prijato = m_prijato_hotovych;
-    qint64 dilku = m_hotovo * kDilku;
-    for (const auto& s : m_sloty) {
-        if (!s)
-            continue;
-        prijato += s->prijato;
-        if (s->celkem > 0)
-            dilku += std::min(kDilku, s->prijato * kDilku / s->celkem);
-    }
-    view.nastav_prubeh(std::max<qint64>(1, stav.pocet) * kDilku, dilku);
-    view.nastav_info(QStringLiteral("Stáhnuto %1 bajtů, obrázek %2 z %3")
-                         .arg(cislo_s_mezerami(prijato))
-                         .arg(m_hotovo)
-                         .arg(stav.pocet));
-}
-
-bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
-{
-    Bezici* pb = bezici(slot);
-    if (!pb)
-        return true;
-    Bezici& b = *pb;
-    stav.soubor_rozpracovan = true;
-    stav.rozpracovany_soubor = b.soubor;
-    if (b.ceka) {
-        b.ceka = false;
-        view.nastav_bunku(b.radek, 1, kStahujeSe);
-    }
-    b.celkem = TotalSize;
-    b.prijato = Readed;
-    if (TotalSize < 0) {
-        // Chunked: the size so far, no percentage.
-        view.nastav_bunku(b.radek, 2, cislo_s_mezerami(Readed));
-        view.nastav_bunku(b.radek, 3, QString());
-        ukaz_prubeh();
-        return true;
-    }
-    if (!soubezne())
-        view.nastav_prubeh(TotalSize, Readed);
-    view.nastav_bunku(b.radek, 2, cislo_s_mezerami(TotalSize));
-    if (TotalSize == 0)
-        return false;
-    view.nastav_bunku(b.radek, 3, QString::number(procenta_orezana(Readed, TotalSize)));
-    stav.posledni_velikost = TotalSize;
-    ukaz_prubeh();
-    return true;
-}
-
 std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize)
 {
     if (!bezici(slot))
@@ -524,118 +422,6 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const QString& duvod
     if (!m_konci || radek < m_konci->radek)
         m_konci = Selhani{radek, duvod};
     return dokonceni(slot);
-}
-
-std::optional<QString> DownloadJob::konec_s_chybou()
-{
-    const Selhani s = *m_konci;
-    m_konci.reset();
-    stav.soubor_rozpracovan = false;
-    stav.zastavit = false;
-    QString text = QStringLiteral("Při stahování nastala chyba.");
-    if (!s.duvod.isEmpty())
-        text += QLatin1Char('\n') + s.duvod;
-    view.zprava_chyba(text);
-    view.zamknout_vstupy(false);
-    stav.stahovani_bezi = false;
-    return std::nullopt;
-}
-
-void DownloadJob::zastav_za(qint64 radek)
-{
-    zrus_od(radek, kZastaveno);
-    m_dalsi = stav.pocet + 1;
-}
-
-void DownloadJob::zrus_od(qint64 radek, const QString& stav_radku)
-{
-    for (size_t i = 0; i < m_sloty.size(); ++i) {
-        if (!m_sloty[i] || m_sloty[i]->radek < radek)
-            continue;
-        if (m_sloty[i]->pauza)
-            timers.pauza_slotu(int(i), -1);
-        fetcher.zrus(int(i));
-        view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
-        m_sloty[i].reset();
-    }
-    for (const Radek& r : m_pripravene)
-        view.nastav_bunku(r.radek, 1, stav_radku);
-    m_pripravene.clear();
-}
-
-void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
-{
-    Bezici* pb = bezici(slot);
-    if (!pb)
-        return;
-    Bezici& b = *pb;
-    b.ceka = true;
-    b.prijato = 0;
-    view.nastav_bunku(b.radek, 1, QStringLiteral("Čeká se (%1/%2)").arg(attempt).arg(of));
-}
-
-std::optional<QString> DownloadJob::konec_ulohy()
-{
-    view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
-    view.nastav_info2(pocet_stazenych(m_selhalo > 0 ? m_ulozeno : stav.pocet));
-    if (m_selhalo == 0) {
-        view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
-    } else {
-        // The first image of the series that failed says why.
-        const auto prvni = std::min_element(m_selhani.begin(), m_selhani.end(),
-                                            [](const Selhani& a, const Selhani& b) { return a.radek < b.radek; });
-        QString text = souhrn_ulohy(m_ulozeno, m_selhalo);
-        if (prvni != m_selhani.end() && !prvni->duvod.isEmpty())
-            text += QLatin1Char('\n')
-                + prvni_duvod(view.bunka(prvni->radek, 0), prvni->duvod, qint64(m_selhani.size()) - 1);
-        if (m_ulozeno == 0)
-            view.zprava_chyba(text);
-        else
-            view.zprava_hotovo(text);
-    }
-    stav.slozka_vysledku = m_slozka;
-    view.zamknout_vstupy(false);
-    stav.stahovani_bezi = false;
-    stav.zastavit = false;
-    // The first image saved; none when every one failed.
-    qint64 prvni = 0;
-    for (const auto& [radek, cesta] : m_ulozene)
-        if (prvni == 0 || radek < prvni)
-            prvni = radek;
-    if (prvni == 0)
-        return std::nullopt;
-    return view.nahled_souboru(m_ulozene.at(prvni));
-}
-
-void DownloadJob::zrus_predem()
-{
-    // The next image may have been asked for already, also between two images.
-    if (m_nastaveni.prefetch && !soubezne() && !m_sloty.empty() && !m_sloty[0])
-        fetcher.zrus(0);
-}
-
-void DownloadJob::zastav_vse(const QString& stav_radku)
-{
-    zrus_predem();
-    zrus_od(0, stav_radku);
-    m_konci.reset();
-    stav.soubor_rozpracovan = false;
-    stav.zastavit = false;
-}
-
-void DownloadJob::zrus_vse()
-{
-    zrus_predem();
-    for (size_t i = 0; i < m_sloty.size(); ++i) {
-        if (m_sloty[i] && m_sloty[i]->pauza)
-            timers.pauza_slotu(int(i), -1);
-        if (m_sloty[i])
-            fetcher.zrus(int(i));
-        m_sloty[i].reset();
-    }
-    m_pripravene.clear();
-    m_konci.reset();
-    stav.stahovani_bezi = false;
 }
 
 std::optional<QString> DownloadJob::cesta_radku(qint64 radek) const

@@ -143,6 +143,12 @@ private:
     };
 
     bool parse_adresu(const QString& text, qint64& cislo, int& delka, std::optional<QString>& chyba);
+    // Stop: every transfer ends now.
+    void zastav();
+    // The direction, count, counter and address parts of the series typed.
+    std::optional<QString> nastav_serii(const VstupyOkna& v);
+    // A job that passed its checks begins: its state afresh, the inputs locked.
+    void zacni_ulohu(const VstupyOkna& v);
     std::optional<QString> zkontroluj(const VstupyOkna& v);
     QString adresa_radku(const Radek& r) const;
     QString jmeno_radku(const Radek& r) const;
