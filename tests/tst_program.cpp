@@ -176,7 +176,13 @@ void TestProgram::signalDuringATransfer()
     QTemporaryDir dir;
     write_file(dir.filePath("x1.jpg"), "older file");
 
+    // The job it starts remembers its fields: in a home of its own, never the user's.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_CONFIG_HOME");
     QProcess child;
+    child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--child", server.url("/s/i1.jpg"), server.url("/s/i2.jpg"), dir.path()});
     QVERIFY(child.waitForStarted());
