@@ -8,13 +8,12 @@
 
 #include "fixtures.h"
 #include "h2_server.h"
+#include "libcurl_ready.h"
 #include "test_server.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <thread>
@@ -88,7 +87,7 @@ QStringList leftovers(const QString& dir)
 class TestFetcher : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    void initTestCase() { QVERIFY(libcurl_ready()); }
     void cleanup() { QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5))); }
 
     void splitUrl_data();

@@ -4,10 +4,10 @@
 #include "app/pixlovec_f.h"
 
 #include "net/http_get.h"
-#include "net/http_get_thread.h"
 
 #include "fixtures.h"
 #include "test_server.h"
+#include "window_rig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <curl/curl.h>
 
 #include <cmath>
 #include <memory>
@@ -30,11 +27,6 @@
 namespace {
 
 const QString kNalezeno = "Poslední obrázek: č. ";
-
-void setting(const QString& key, const QVariant& value)
-{
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).setValue(key, value);
-}
 
 // "Poslední obrázek: č. N (dotazů: K)" -> K
 int dotazu(const QString& label)
@@ -45,7 +37,7 @@ int dotazu(const QString& label)
 
 } // namespace
 
-class TestFindLast : public QObject {
+class TestFindLast : public QObject, protected WindowRig {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -69,41 +61,23 @@ private:
     void serveSeries(const QString& prefix, int from, int to, int width, const QString& suffix = ".jpg",
                      const std::set<int>& holes = {});
     void find();
-    QStringList texts() const;
     QStringList methods() const;
-
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<TForm1> w;
-    std::unique_ptr<QTemporaryDir> dir;
-    QList<MessageBoxCall> boxes;
-    QTemporaryDir settingsDir;
 };
 
 void TestFindLast::initTestCase()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    setUpRig();
 }
 
 void TestFindLast::init()
 {
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).clear();
-    boxes.clear();
-    server = std::make_unique<TestServer>();
-    dir = std::make_unique<QTemporaryDir>();
-    w = std::make_unique<TForm1>();
+    openWindow();
     w->kam_ulozit->setText(dir->path());
-    w->show();
 }
 
 void TestFindLast::cleanup()
 {
-    w.reset();
-    if (server)
-        server->releaseStalls();
-    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
-    server.reset();
+    closeWindow();
 }
 
 void TestFindLast::serveSeries(const QString& prefix, int from, int to, int width, const QString& suffix,
@@ -121,14 +95,6 @@ void TestFindLast::serveSeries(const QString& prefix, int from, int to, int widt
 void TestFindLast::find()
 {
     w->NajitPosledni1->trigger();
-}
-
-QStringList TestFindLast::texts() const
-{
-    QStringList t;
-    for (const auto& b : boxes)
-        t << b.text;
-    return t;
 }
 
 QStringList TestFindLast::methods() const
@@ -161,7 +127,7 @@ void TestFindLast::menuItem()
     serveSeries("/j/i", 2, 2, 0);
     w->adresa1->setText(server->url("/j/i1.jpg"));
     w->adresa2->setText(server->url("/j/i2.jpg"));
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    start();
     QVERIFY(!w->NajitPosledni1->isEnabled());
     find();   // ignored while the job runs
     QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit stahování"));
@@ -260,7 +226,7 @@ void TestFindLast::searchThenDownloadThenSearchAgain()
     QTRY_VERIFY_WITH_TIMEOUT(w->prubeh_stahovani_info2->text().startsWith(kNalezeno), 10000);
     QCOMPARE(w->adresa2->text(), server->url("/a/img006.jpg"));
 
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    start();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QCOMPARE(texts(), QStringList{"Všechny obrázky byly staženy."});
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 6);
@@ -306,7 +272,7 @@ void TestFindLast::stopDuringTheSearch()
     QTRY_COMPARE_WITH_TIMEOUT(w->prubeh_stahovani_info2->text(),
                               QString("Hledá se poslední obrázek: zkouší se číslo 5"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/x/i5.jpg"), 1, 10000);
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Zastavit hledání
+    start();   // Zastavit hledání
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QVERIFY(w->adresa1->isEnabled());
     QVERIFY(w->NajitPosledni1->isEnabled());
@@ -398,7 +364,7 @@ void TestFindLast::inputErrors()
     // Start refuses the same addresses the same way.
     if (!second.isEmpty()) {
         boxes.clear();
-        QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+        start();
         QCOMPARE(texts(), QStringList{message});
     }
 }

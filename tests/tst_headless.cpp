@@ -7,12 +7,11 @@
 #include "net/transfer_series.h"
 
 #include "fixtures.h"
+#include "libcurl_ready.h"
 #include "test_server.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <curl/curl.h>
 
 #include <map>
 
@@ -66,7 +65,7 @@ private slots:
 
 void TestHeadless::initTestCase()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QVERIFY(libcurl_ready());
     QVERIFY(!QCoreApplication::instance()->inherits("QGuiApplication"));
 }
 

@@ -10,17 +10,16 @@
 
 #include "fixtures.h"
 #include "test_server.h"
+#include "window_rig.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -40,7 +39,7 @@ QByteArray picture(int i)
 
 } // namespace
 
-class TestJobE2E : public QObject {
+class TestJobE2E : public QObject, protected WindowRig {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -83,18 +82,10 @@ private slots:
 
 private:
     void serveSeries(const QString& prefix, int from, int to, int width, const QString& ext = ".jpg");
-    void type(const QString& a1, const QString& a2, const QString& base = "x", int width = 3, int from = 1);
-    void start();
-    QStringList texts() const;
     QStringList paths() const;
     QString statusTip(int row) const;
 
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<TForm1> w;
-    std::unique_ptr<QTemporaryDir> dir;
-    QList<MessageBoxCall> boxes;
     std::map<QString, QByteArray> served;   // path -> body
-    QTemporaryDir settingsDir;
 };
 
 namespace {
@@ -117,39 +108,22 @@ bool inSeriesOrder(const QStringList& got, const QStringList& series)
     return true;
 }
 
-void setting(const QString& key, const QVariant& value)
-{
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).setValue(key, value);
-}
-
 } // namespace
 
 void TestJobE2E::initTestCase()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    // The user's own settings are never read or written here.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    setUpRig();
 }
 
 void TestJobE2E::init()
 {
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).clear();
-    boxes.clear();
     served.clear();
-    server = std::make_unique<TestServer>();
-    dir = std::make_unique<QTemporaryDir>();
-    w = std::make_unique<TForm1>();
-    w->show();
+    openWindow();
 }
 
 void TestJobE2E::cleanup()
 {
-    w.reset();
-    if (server)
-        server->releaseStalls();
-    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
-    server.reset();
+    closeWindow();
 }
 
 void TestJobE2E::serveSeries(const QString& prefix, int from, int to, int width, const QString& ext)
@@ -161,29 +135,6 @@ void TestJobE2E::serveSeries(const QString& prefix, int from, int to, int width,
         server->route(path, r);
         served[path] = r.body;
     }
-}
-
-void TestJobE2E::type(const QString& a1, const QString& a2, const QString& base, int width, int from)
-{
-    w->adresa1->setText(a1);
-    w->adresa2->setText(a2);
-    w->kam_ulozit->setText(dir->path());
-    w->nazev_souboru->setText(base);
-    w->delka_cisla->setText(QString::number(width));
-    w->pocitat_obrazky_od->setText(QString::number(from));
-}
-
-void TestJobE2E::start()
-{
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
-}
-
-QStringList TestJobE2E::texts() const
-{
-    QStringList t;
-    for (const auto& b : boxes)
-        t << b.text;
-    return t;
 }
 
 QString TestJobE2E::statusTip(int row) const
@@ -271,7 +222,7 @@ void TestJobE2E::series()
         const QString path = typed.trimmed();
         return typed.left(typed.indexOf(path)) + server->url(path) + typed.mid(typed.indexOf(path) + path.size());
     };
-    type(address(first), address(last));
+    type(address(first), address(last), "x", 3);
     start();
     QVERIFY(!w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit stahování"));
@@ -327,7 +278,7 @@ void TestJobE2E::validationRequestsNothing()
     QFETCH(QString, a1);
     QFETCH(QString, a2);
     QFETCH(bool, folder);
-    type(a1.isEmpty() ? "" : server->url(a1), a2.isEmpty() ? "" : server->url(a2));
+    type(a1.isEmpty() ? "" : server->url(a1), a2.isEmpty() ? "" : server->url(a2), "x", 3);
     if (!folder)
         w->kam_ulozit->clear();
     boxes.clear();   // the conversion error of row 6 came while typing
@@ -369,7 +320,7 @@ void TestJobE2E::stop()
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
         QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
+    start();   // Stop
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QCOMPARE(w->vypis_cell(during, 1), QString("Zastaveno"));
@@ -814,7 +765,7 @@ void TestJobE2E::requestAheadGoesWithStopAndFailure()
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/a/i2.jpg"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(temp_files(dir->path()).size(), 2, 10000);
         QCOMPARE(w->vypis_cell(2, 0), QString());   // its row comes when image 1 is in
-        QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+        start();
         QCOMPARE(w->vypis_cell(1, 1), QString("Zastaveno"));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);

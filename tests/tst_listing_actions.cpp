@@ -1,14 +1,12 @@
 // The listing's and the preview's actions after real jobs.
 
-#include "app/desktop.h"
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 
-#include "net/http_get_thread.h"
-
 #include "fixtures.h"
 #include "test_server.h"
+#include "window_rig.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,14 +16,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <curl/curl.h>
 #include <memory>
 
-class TestListingActions : public QObject {
+class TestListingActions : public QObject, protected WindowRig {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -48,41 +44,23 @@ private:
     QPoint cellCentre(int row) const;
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton);
 
-    std::unique_ptr<TestServer> server;
-    std::unique_ptr<TForm1> w;
-    std::unique_ptr<QTemporaryDir> dir;
-    QList<MessageBoxCall> boxes;
-    QStringList opened;
     std::map<QString, QByteArray> bodies;   // file name -> body
-    QTemporaryDir config;
 };
 
 void TestListingActions::initTestCase()
 {
-    // The user's own settings are never read or written here.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
-    desktop::setOpenHook([this](const QString& path) { opened << path; });
+    setUpRig();
 }
 
 void TestListingActions::init()
 {
-    boxes.clear();
-    opened.clear();
     bodies.clear();
-    server = std::make_unique<TestServer>();
-    dir = std::make_unique<QTemporaryDir>();
-    w = std::make_unique<TForm1>();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    openWindow();
 }
 
 void TestListingActions::cleanup()
 {
-    w.reset();
-    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
-    server.reset();
+    closeWindow();
 }
 
 void TestListingActions::runJob(const QString& folder, int count, const std::map<int, Reply>& special, bool waitForBox)
@@ -97,14 +75,10 @@ void TestListingActions::runJob(const QString& folder, int count, const std::map
         server->route(prefix + QString::number(i) + ".jpg", r);
         bodies[QString("x%1.jpg").arg(i)] = r.body;
     }
-    w->adresa1->setText(server->url(prefix + "1.jpg"));
-    w->adresa2->setText(server->url(prefix + QString::number(count) + ".jpg"));
+    type(server->url(prefix + "1.jpg"), server->url(prefix + QString::number(count) + ".jpg"));
     w->kam_ulozit->setText(folder);
-    w->nazev_souboru->setText("x");
-    w->delka_cisla->setText("1");
-    w->pocitat_obrazky_od->setText("1");
     boxes.clear();
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    start();
     if (waitForBox)
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QTRY_VERIFY(w->vypis->isEnabled());

@@ -12,6 +12,7 @@
 #include "net/http_get_thread.h"
 
 #include "fixtures.h"
+#include "libcurl_ready.h"
 #include "test_server.h"
 
 #include <QApplication>
@@ -25,8 +26,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <curl/curl.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -36,7 +35,8 @@ namespace {
 // argv: --child <first address> <last address> <folder>
 int run_child(char** argv)
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (!libcurl_ready())
+        return 4;
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     unix_signals::quit_on_termination();
@@ -176,7 +176,13 @@ void TestProgram::signalDuringATransfer()
     QTemporaryDir dir;
     write_file(dir.filePath("x1.jpg"), "older file");
 
+    // The job it starts remembers its fields: in a home of its own, never the user's.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_CONFIG_HOME");
     QProcess child;
+    child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--child", server.url("/s/i1.jpg"), server.url("/s/i2.jpg"), dir.path()});
     QVERIFY(child.waitForStarted());

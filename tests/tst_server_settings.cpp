@@ -5,20 +5,16 @@
 #include "app/pixlovec_f.h"
 
 #include "net/http_get.h"
-#include "net/http_get_thread.h"
 
 #include "fixtures.h"
 #include "test_server.h"
+#include "window_rig.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <curl/curl.h>
 
 #include <memory>
 
@@ -32,11 +28,6 @@ const std::string kSecret = "tajne-123";
 QByteArray picture(int i)
 {
     return make_jpeg(QSize(40 + i, 30), QColor::fromHsv((i * 37) % 360, 200, 200));
-}
-
-void setting(const QString& key, const QVariant& value)
-{
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).setValue(key, value);
 }
 
 Reply redirect(const QString& to)
@@ -69,7 +60,7 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 } // namespace
 
-class TestServerSettings : public QObject {
+class TestServerSettings : public QObject, protected WindowRig {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -95,42 +86,27 @@ private:
     void serveSeries(TestServer& s, const QString& prefix, int from, int to);
     // Types the series and presses Start; waits for the final box when asked.
     void run(const QString& first, const QString& last, bool wait = true);
-    QStringList texts() const;
 
-    std::unique_ptr<TestServer> server;   // 127.0.0.1
-    std::unique_ptr<TestServer> other;    // 127.0.0.2: another host
-    std::unique_ptr<TForm1> w;
-    std::unique_ptr<QTemporaryDir> dir;
-    QList<MessageBoxCall> boxes;
-    QTemporaryDir settingsDir;
+    // The rig's `server` is 127.0.0.1; this one, 127.0.0.2, is another host.
+    std::unique_ptr<TestServer> other;
 };
 
 void TestServerSettings::initTestCase()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    setUpRig();
 }
 
 void TestServerSettings::init()
 {
-    QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).clear();
-    boxes.clear();
-    server = std::make_unique<TestServer>();
     other = std::make_unique<TestServer>(false, "127.0.0.2");
-    dir = std::make_unique<QTemporaryDir>();
-    w = std::make_unique<TForm1>();
-    w->show();
+    openWindow();
 }
 
 void TestServerSettings::cleanup()
 {
-    w.reset();
-    for (auto* s : {server.get(), other.get()})
-        if (s)
-            s->releaseStalls();
-    QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(5)));
-    server.reset();
+    if (other)
+        other->releaseStalls();
+    closeWindow();
     other.reset();
 }
 
@@ -146,23 +122,10 @@ void TestServerSettings::serveSeries(TestServer& s, const QString& prefix, int f
 void TestServerSettings::run(const QString& first, const QString& last, bool wait)
 {
     boxes.clear();
-    w->adresa1->setText(first);
-    w->adresa2->setText(last);
-    w->kam_ulozit->setText(dir->path());
-    w->nazev_souboru->setText("x");
-    w->delka_cisla->setText("1");
-    w->pocitat_obrazky_od->setText("1");
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    type(first, last);
+    start();
     if (wait)
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
-}
-
-QStringList TestServerSettings::texts() const
-{
-    QStringList t;
-    for (const auto& b : boxes)
-        t << b.text;
-    return t;
 }
 
 void TestServerSettings::agentInJobAfterJob()
@@ -412,7 +375,7 @@ void TestServerSettings::stopEndsThePause()
     run(server->url("/z/i1.jpg"), server->url("/z/i3.jpg"), false);
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(2, 1), QString("Čeká se"), 10000);
     QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
+    start();   // Stop
     QCOMPARE(w->vypis_cell(2, 1), QString("Zastaveno"));
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));

@@ -11,6 +11,7 @@
 #include "app/sipky_widget.h"
 
 #include "fixtures.h"
+#include "window_rig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,11 +40,10 @@
 #include <QStyledItemDelegate>
 #include <QtTest>
 
-#include <curl/curl.h>
 #include <functional>
 #include <memory>
 
-class TestWindow : public QObject {
+class TestWindow : public QObject, protected WindowRig {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -77,33 +77,21 @@ private:
     // Opens the settings through the menu and hands the modal dialog to act,
     // which closes it.
     void withSettingsDialog(const std::function<void(NastaveniDialog&)>& act);
-
-    std::unique_ptr<TForm1> w;
-    QList<MessageBoxCall> boxes;
-    QTemporaryDir dir;
-    QTemporaryDir config;
 };
 
 void TestWindow::initTestCase()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    setUpRig();
 }
 
 void TestWindow::init()
 {
-    boxes.clear();
-    w = std::make_unique<TForm1>();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    openWindow();
 }
 
 void TestWindow::cleanup()
 {
-    w.reset();
-    desktop::setChooseFolderHook(nullptr);
-    desktop::setChooseFileHook(nullptr);
+    closeWindow();
 }
 
 void TestWindow::layoutMatchesTheDesign()
@@ -321,10 +309,10 @@ void TestWindow::folderChooser()
         offered = start;
         return answer;
     });
-    w->kam_ulozit->setText(dir.path());
+    w->kam_ulozit->setText(dir->path());
     QTest::mouseClick(w->vybrat_misto_tlacitko, Qt::LeftButton);
-    QCOMPARE(offered, dir.path());
-    QCOMPARE(w->kam_ulozit->text(), dir.path());   // cancelled: unchanged
+    QCOMPARE(offered, dir->path());
+    QCOMPARE(w->kam_ulozit->text(), dir->path());   // cancelled: unchanged
     answer = "/tmp/chosen";
     QTest::mouseClick(w->vybrat_misto_tlacitko, Qt::LeftButton);
     QCOMPARE(w->kam_ulozit->text(), QString("/tmp/chosen"));
@@ -371,7 +359,7 @@ void TestWindow::realBoxKeepsTheInstructionsLines()
         box->close();
     });
     w->Navod1->trigger();
-    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    catchBoxes();
     QCOMPARE(caption, QString("Návod"));
     QCOMPARE(shown.split('\n').size(), 10);
     QVERIFY(!wraps);
@@ -400,7 +388,7 @@ void TestWindow::settingsDialog()
         items << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(items, (QStringList{"Najít poslední obrázek", "Nastavení…", "-", "Ukončit"}));
 
-    QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
+    QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
 
     // Opened with the defaults; every text whole; the custom text only with its choice.
     withSettingsDialog([&](NastaveniDialog& d) {
@@ -452,8 +440,8 @@ void TestWindow::settingsDialog()
 
 void TestWindow::damagedSettingsFileIsWrittenAnewWithoutAlarm()
 {
-    const QString file = config.filePath("Pixlovec/Pixlovec.conf");
-    QDir().mkpath(config.filePath("Pixlovec"));
+    const QString file = settingsDir.filePath("Pixlovec/Pixlovec.conf");
+    QDir().mkpath(settingsDir.filePath("Pixlovec"));
     QByteArray noise;
     for (int i = 0; i < 4096; ++i)
         noise += char((i * 7919 + 13) % 256);
@@ -468,13 +456,13 @@ void TestWindow::damagedSettingsFileIsWrittenAnewWithoutAlarm()
 
     // A file that truly cannot be written is still reported.
     QFile::setPermissions(file, QFile::ReadOwner);
-    QFile::setPermissions(config.filePath("Pixlovec"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(settingsDir.filePath("Pixlovec"), QFile::ReadOwner | QFile::ExeOwner);
     const bool writable = QFileInfo(file).isWritable();   // root writes anyway
     withSettingsDialog([&](NastaveniDialog& d) {
         d.soucasne->setValue(5);
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
-    QFile::setPermissions(config.filePath("Pixlovec"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(settingsDir.filePath("Pixlovec"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     if (!writable) {
         QCOMPARE(boxes.size(), 1);
@@ -495,7 +483,7 @@ void TestWindow::qtsOwnTextsAreCzech()
 
 void TestWindow::settingsServerPage()
 {
-    QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
+    QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
     QString startedIn;
     desktop::setChooseFileHook([&](const QString& start) {
         startedIn = start;
@@ -655,10 +643,10 @@ void TestWindow::previewLoad()
     QFETCH(QSize, size);
 
     // An earlier picture stays when a load fails (a damaged JPEG blanks it).
-    write_file(dir.filePath("before.png"), make_picture("PNG", QSize(8, 8)));
-    QVERIFY(!w->nahraj_nahled(dir.filePath("before.png")));
+    write_file(dir->filePath("before.png"), make_picture("PNG", QSize(8, 8)));
+    QVERIFY(!w->nahraj_nahled(dir->filePath("before.png")));
 
-    const QString path = name.isEmpty() ? dir.filePath("missing.jpg") : dir.filePath(name);
+    const QString path = name.isEmpty() ? dir->filePath("missing.jpg") : dir->filePath(name);
     if (!name.isEmpty())
         write_file(path, bytes);
     const auto result = w->nahraj_nahled(path);
@@ -679,7 +667,7 @@ void TestWindow::previewLoad()
 
 void TestWindow::largePhotoIsDecodedReduced()
 {
-    const QString path = dir.filePath("photo.jpg");
+    const QString path = dir->filePath("photo.jpg");
     write_file(path, make_jpeg(QSize(3000, 2000)));
     QVERIFY(!w->nahraj_nahled(path));
     // 1/8 of the width still covers the 160 px box; never decoded whole.
