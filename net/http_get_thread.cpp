@@ -4,7 +4,7 @@
 #include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
-#include "net/content_type.h"
+#include "job/content_type.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
 #include "net/transfer_series.h"
@@ -210,7 +210,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
         return false;
     }
     if (m_url.isEmpty()) {
-        Fail(QStringLiteral("Neplatná adresa"));
+        Fail(reason_for(Failure::InvalidUrl));
         return false;
     }
 
@@ -310,8 +310,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     }
 #undef PIXLOVEC_SET
     if (rejected != CURLE_OK) {
-        Fail(QStringLiteral("Knihovna libcurl odmítla volbu %1: %2")
-                 .arg(QLatin1String(rejectedName), QString::fromUtf8(curl_easy_strerror(rejected))));
+        Fail(reason_option_refused(rejectedName, rejected));
         m_easy = nullptr;
         return false;
     }
@@ -388,7 +387,7 @@ bool THTTPGetThread::JoinCookies(CURL* easy)
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (rc != CURLE_OK) {
-        Fail(QStringLiteral("Knihovna libcurl odmítla cookies úlohy: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
+        Fail(reason_cookies_refused(rc));
         return false;
     }
     return true;
@@ -449,7 +448,7 @@ bool THTTPGetThread::CheckResponse()
     char* type = nullptr;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
         && is_html_type(QString::fromUtf8(type))) {
-        Fail(QStringLiteral("Server poslal webovou stránku místo obrázku"));
+        Fail(reason_for(Failure::WebPage));
         m_statusRejected = true;
         m_permanent = true;
         return false;
@@ -460,7 +459,7 @@ bool THTTPGetThread::CheckResponse()
     if (m_chunked)
         return true;
     if (m_badLength) {
-        Fail(QStringLiteral("Server uvedl neplatnou velikost souboru"));
+        Fail(reason_for(Failure::BadLength));
         m_permanent = true;
         return false;
     }
@@ -468,7 +467,7 @@ bool THTTPGetThread::CheckResponse()
         return true;
     // An empty text reply without a length is the only one taken at its word.
     if (s.BinaryData || m_wire > 0 || m_gotBody) {
-        Fail(QStringLiteral("Server neuvedl velikost souboru, nelze ověřit, že přišel celý"));
+        Fail(reason_for(Failure::NoLength));
         m_permanent = true;
         return false;
     }
@@ -506,7 +505,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     if (curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
         wire = t->m_wire;
     if (t->m_written + qint64(len) > kInflateRatio * qint64(wire) + kInflateSlack) {
-        t->Fail(QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti"));
+        t->Fail(reason_for(Failure::InflatesTooFar));
         t->m_permanent = true;
         return 0;
     }
@@ -648,7 +647,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
         transient = is_transient_curl_error(result) && !badFraming;
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
-        Fail(QStringLiteral("Spojení se přerušilo (přijato %1 z %2 bajtů)").arg(m_wire).arg(m_length));
+        Fail(reason_cut_short(m_wire, m_length));
         transient = true;
     } else if (m_fd < 0 && !OpenTemp()) {
         // An empty body still makes an (empty) file.

@@ -51,7 +51,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
     const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
                                    : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (rc != CURLE_OK) {
-        Fail(QStringLiteral("Dotaz nelze připravit: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
+        Fail(reason_probe_refused(rc));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "net/transfer_engine.h"
 
+#include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 
 #include <curl/curl.h>
@@ -326,13 +327,13 @@ void TransferEngine::loop()
             if (easy)
                 e.giveBackFrom(*t, easy);
             else
-                t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
+                t->Fail(reason_for(Failure::LibraryNotStarted));
             settle(t.get(), false);
             finish(t);
             return;
         }
         if (const CURLMcode rc = curl_multi_add_handle(e.multi, easy); rc != CURLM_OK) {
-            t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
+            t->Fail(reason_transfer_refused(rc));
             e.giveBackFrom(*t, easy);
             settle(t.get(), false);
             finish(t);
@@ -391,7 +392,7 @@ void TransferEngine::loop()
         if (const CURLMcode rc = curl_multi_perform(e.multi, &runningCount); rc != CURLM_OK) {
             // Nothing in the multi handle can go on: every transfer ends now
             // with the reason, rather than waiting for its time-out.
-            const QString why = QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(rc)));
+            const QString why = reason_engine_failed(rc);
             ended.clear();
             for (auto& [easy, t] : e.running) {
                 t->Fail(why);
