@@ -80,7 +80,7 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
     }
     bool transient = false;
     if (stalled) {
-        Fail(reason_for_stall(std::max(1, s.StallTimeoutMs)));
+        Fail(reason_for_stall(StallLimitMs()));
         transient = true;
     } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
         long osErrno = 0;

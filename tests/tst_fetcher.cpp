@@ -1524,20 +1524,25 @@ void TestFetcher::probesShareAConnection()
 
 void TestFetcher::probeFailures_data()
 {
-    QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate
+    QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate, 2: no answer
     QTest::addColumn<QString>("reason");
     QTest::newRow("refused") << 0 << "Spojení odmítnuto";
     QTest::newRow("untrusted certificate") << 1 << "Certifikát serveru není důvěryhodný";
+    // A limited rate waits longer than StallTimeoutMs for its bursts, and the
+    // reason names the wait it had.
+    QTest::newRow("no answer at a limited rate") << 2 << "Server 0,4 s neodpověděl";
 }
 
 void TestFetcher::probeFailures()
 {
     QFETCH(int, kind);
     auto server = std::make_unique<TestServer>(kind == 1);
-    server->route("/a.jpg", Reply::with("x"));
+    server->route("/a.jpg", Reply::with("x", kind == 2 ? Reply::Fault::StallBefore : Reply::Fault::None));
     THTTPGet g;
     g.Retries = 1;
     g.RetryBaseMs = 5;
+    g.StallTimeoutMs = 100;
+    g.MaxRecvSpeed = 512000;   // reads of 1 KiB: 100 of them are 0.2 s
     g.URL = kind == 1 ? QString("https://localhost:%1/a.jpg").arg(server->port()) : server->url("/a.jpg");
     if (kind == 0)
         server.reset();
@@ -1548,7 +1553,7 @@ void TestFetcher::probeFailures()
     QCOMPARE(e.errors, 1);
     QVERIFY(e.statuses.isEmpty());
     QTEST(g.LastError(), "reason");
-    QCOMPARE(e.retries, kind == 0 ? 1 : 0);
+    QCOMPARE(e.retries, kind == 1 ? 0 : 1);
 }
 
 QTEST_MAIN(TestFetcher)
