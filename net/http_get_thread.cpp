@@ -2,6 +2,7 @@
 
 #include "net/cookie_session.h"
 #include "net/failure_reason.h"
+#include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
 #include "job/content_type.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -216,19 +218,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
 
     if (m_headers)
         curl_slist_free_all(m_headers);
-    m_headers = curl_slist_append(nullptr, ("Accept: " + s.AcceptTypes.toUtf8()).constData());
-    // Pictures are compressed already: asking for compression gains nothing
-    // and lets a server send a body that decodes to gigabytes. The empty
-    // header keeps libcurl's own one out of the request while its decoder
-    // stays on for a reply compressed unasked.
-    m_headers = curl_slist_append(m_headers, "Accept-Encoding:");
-    m_headers = AppendUserHeaders(m_headers);
-    if (!s.UseCache) {
-        m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
-        m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
-    }
-    if (!s.PostQuery.isEmpty())
-        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+    m_headers = make_header_list(HeaderLines());
     if (!m_headers) {
         Fail(reason_for_curl(CURLE_OUT_OF_MEMORY, 0, m_host, s.ConnectTimeoutMs));
         return false;
@@ -327,20 +317,28 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     return true;
 }
 
-curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
+QByteArrayList THTTPGetThread::HeaderLines() const
 {
-    // The user's Accept replaces ours rather than going beside it; `list`
-    // holds only ours so far.
-    for (const QString& h : s.Headers) {
-        if (h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
-            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive)) {
-            curl_slist_free_all(list);
-            list = nullptr;
-        }
-    }
+    QByteArrayList lines;
+    // The user's Accept replaces ours rather than going beside it.
+    const bool userAccept = std::any_of(s.Headers.begin(), s.Headers.end(), [](const QString& h) {
+        return h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
+            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive);
+    });
+    if (!userAccept)
+        lines << "Accept: " + s.AcceptTypes.toUtf8();
+    // Pictures are compressed already: asking for compression gains nothing
+    // and lets a server send a body that decodes to gigabytes. The empty
+    // header keeps libcurl's own one out of the request while its decoder
+    // stays on for a reply compressed unasked.
+    lines << "Accept-Encoding:";
     for (const QString& h : s.Headers)
-        list = curl_slist_append(list, h.toUtf8().constData());
-    return list;
+        lines << h.toUtf8();
+    if (!s.UseCache)
+        lines << "Pragma: no-cache" << "Cache-Control: no-cache";
+    if (!s.PostQuery.isEmpty())
+        lines << "Content-Type: application/x-www-form-urlencoded";
+    return lines;
 }
 
 long THTTPGetThread::LimitedReadBuffer() const

@@ -1,5 +1,6 @@
 // The fetcher against a real server on a loopback port.
 
+#include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
 #include "net/retry_rules.h"
@@ -83,6 +84,21 @@ QStringList leftovers(const QString& dir)
     return temp_files(dir);
 }
 
+// libcurl out of memory for one header line of a test, and for that one only.
+std::atomic<int> g_headerLinesLeft {0};
+curl_slist* appendUntilOutOfMemory(curl_slist* list, const char* line)
+{
+    return --g_headerLinesLeft == -1 ? nullptr : curl_slist_append(list, line);
+}
+struct OutOfMemoryAtHeaderLine {
+    explicit OutOfMemoryAtHeaderLine(int line)
+    {
+        g_headerLinesLeft = line - 1;
+        append_header_line = appendUntilOutOfMemory;
+    }
+    ~OutOfMemoryAtHeaderLine() { append_header_line = curl_slist_append; }
+};
+
 } // namespace
 
 class TestFetcher : public QObject {
@@ -99,6 +115,8 @@ private slots:
     void requestCarriesTheSettings();
     void progressIsCoalescedAndEndsWithTheWholeSize();
     void failingProgressHandlerFailsTheTransfer();
+    void headersThatCannotAllBeAddedFailTheTransfer_data();
+    void headersThatCannotAllBeAddedFailTheTransfer();
     void fetchWhileBusyIsIgnored();
     void cancel_data();
     void cancel();
@@ -393,6 +411,39 @@ void TestFetcher::failingProgressHandlerFailsTheTransfer()
     g.FetchToFile();
     QTRY_VERIFY(e.ended());
     QCOMPARE(e.order.last(), QString("error"));
+    QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
+}
+
+void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer_data()
+{
+    // Accept, Accept-Encoding, the two of the user, Pragma, Cache-Control.
+    QTest::addColumn<int>("line");
+    QTest::newRow("the first") << 1;
+    QTest::newRow("one of ours") << 2;
+    QTest::newRow("one of the user's") << 4;
+    QTest::newRow("the last") << 6;
+}
+
+void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer()
+{
+    QFETCH(int, line);
+    TestServer server;
+    server.route("/a.jpg", Reply::with("x"));
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.Headers = QStringList{"X-A: 1", "X-B: 2"};
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath("a.jpg");
+    Events e;
+    listen(g, e);
+    {
+        const OutOfMemoryAtHeaderLine full(line);
+        g.FetchToFile();
+        QTRY_VERIFY(e.ended());
+    }
+    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(g.LastError(), QString("Nedostatek paměti"));
+    QVERIFY(server.requests().empty());
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
 
