@@ -1,6 +1,7 @@
 #include "net/http_get_thread.h"
 
 #include "net/cookie_session.h"
+#include "net/easy_info.h"
 #include "net/failure_reason.h"
 #include "net/header_list.h"
 #include "net/http_get.h"
@@ -259,7 +260,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     PIXLOVEC_SET(CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
     // libcurl refuses a new size while a handle still holds the buffer of an
     // attempt that failed in some ways; the buffer it has then serves.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
+    (void)curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
     // Turns the decoder on for every encoding libcurl knows; the header list
     // above keeps it from being asked for.
     PIXLOVEC_SET(CURLOPT_ACCEPT_ENCODING, "");
@@ -433,8 +434,8 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
 bool THTTPGetThread::CheckResponse()
 {
     m_checked = true;
-    long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // Where libcurl has no status, the status line as read here stands in.
+    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
     if (status < 200 || status > 299) {
         Fail(reason_for_status(status));
         m_statusRejected = true;
@@ -581,13 +582,10 @@ int THTTPGetThread::PollMs() const
 THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
 {
     CURL* easy = m_easy;
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    long connects = 0;
-    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+    const long status = easy_info(easy, CURLINFO_RESPONSE_CODE, m_status);
+    const long connects = easy_info(easy, CURLINFO_NUM_CONNECTS, 0L);
     m_connects += int(connects);
-    char* type = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    const char* type = easy_info<char*>(easy, CURLINFO_CONTENT_TYPE, nullptr);
     m_contentType = type ? QString::fromUtf8(type) : QString();
     curl_off_t wire = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK)
@@ -638,8 +636,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } else if (m_permanent) {
         transient = false;
     } else if (result != CURLE_OK) {
-        long osErrno = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        const long osErrno = easy_info(easy, CURLINFO_OS_ERRNO, 0L);
         Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         // A chunked body that breaks its own framing will break it again.
         const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
@@ -709,8 +706,7 @@ bool THTTPGetThread::WantsNext(Clock::time_point now) const
     // Streams of one connection: the next request costs nothing to send
     // and shares the link with this body. (Not for a page, which fails.)
     if (m_http2) {
-        char* type = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
+        const char* type = easy_info<char*>(m_easy, CURLINFO_CONTENT_TYPE, nullptr);
         return !type || !is_html_type(QString::fromUtf8(type));
     }
     if (!m_accepted || !m_haveLength || m_chunked)

@@ -3,6 +3,7 @@
 // body is cut short. Nothing is written; the answer is the final status and
 // Content-Type.
 
+#include "net/easy_info.h"
 #include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
@@ -59,8 +60,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
 
 size_t THTTPGetThread::ProbeWrite(size_t len)
 {
-    long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
     const qint64 limit = status >= 200 && status <= 299 ? kRangedBody : kErrorPage;
     if (m_discarded + qint64(len) > limit) {
         m_probeCut = true;   // the answer is known; the rest is not wanted
@@ -83,8 +83,7 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
         Fail(reason_for_stall(StallLimitMs()));
         transient = true;
     } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
-        long osErrno = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+        const long osErrno = easy_info(m_easy, CURLINFO_OS_ERRNO, 0L);
         Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         transient = is_transient_curl_error(result);
     } else if (is_transient_status(status) && m_attempt < s.Retries) {

@@ -51,8 +51,10 @@ struct TransferEngine::State {
     // this sees it waiting.
     void nudge()
     {
+        // A wake-up that fails (a broken wake-up pipe) leaves the thread to
+        // its poll's time-out: nothing better can be done from here.
         if (sleeping.load())
-            curl_multi_wakeup(multi);
+            (void)curl_multi_wakeup(multi);
     }
     std::optional<long> maxHostConnections;   // to apply before the next submissions
     std::vector<CURLSH*> retired;
@@ -184,7 +186,7 @@ void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::
 
 void TransferEngine::wake()
 {
-    curl_multi_wakeup(d->multi);
+    (void)curl_multi_wakeup(d->multi);   // as in nudge()
 }
 
 void TransferEngine::setMaxHostConnections(long n)
