@@ -72,10 +72,15 @@ size_t THTTPGetThread::ProbeWrite(size_t len)
 
 THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, long status, bool dropped)
 {
-    // Servers that do not do HEAD say so (405, 501) or hang up on it.
-    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped)) {
+    // Servers that do not do HEAD say so (405, 501), hang up on it, or
+    // answer it so that the answer cannot be read: a body sent after an
+    // answer to HEAD reads as a broken answer to the next request on that
+    // connection. Such an answer tells nothing of the number asked about.
+    const bool unreadable = result == CURLE_WEIRD_SERVER_REPLY
+        || (result == CURLE_UNSUPPORTED_PROTOCOL && !m_gotHeader);   // HTTP/0.9 to libcurl
+    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped || unreadable)) {
         m_probeGet = true;
-        m_fresh = dropped;
+        m_fresh = dropped || unreadable;
         return Next::Again;
     }
     bool transient = false;
