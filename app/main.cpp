@@ -3,6 +3,7 @@
 #include "app/qt_translations.h"
 #include "app/unix_signals.h"
 
+#include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 
 #include <QApplication>
@@ -17,8 +18,11 @@ int main(int argc, char* argv[])
     // Needs no display.
     if (auto answer = command_line::informational(argc, argv))
         return command_line::print(*answer);
-    // Before any thread exists.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Before any thread exists. Without it no transfer could run.
+    if (const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT); init != CURLE_OK) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(reason_for(Failure::LibraryNotStarted)), curl_easy_strerror(init));
+        return 1;
+    }
     int rc = 0;
     {
         QApplication app(argc, argv);

@@ -50,18 +50,18 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     const QFont pole = pismo(QStringLiteral("Tahoma"), 11);
 
     soucasne = new QSpinBox(this);
-    soucasne->setRange(1, 8);
+    soucasne->setRange(kParallelRange.min, kParallelRange.max);
     pri_chybe = new QComboBox(this);
     pri_chybe->addItems({QStringLiteral("ukončit stahování"), QStringLiteral("přeskočit a pokračovat")});
     opakovani = new QSpinBox(this);
-    opakovani->setRange(0, 10);
+    opakovani->setRange(kRetriesRange.min, kRetriesRange.max);
     referer = new QComboBox(this);
     referer->addItems(
         {QStringLiteral("neodesílat"), QStringLiteral("složku adresy obrázku"), QStringLiteral("vlastní text:")});
     referer_text = new QLineEdit(this);
     referer_text->setMinimumWidth(260);   // room for an address
     mezera = new QSpinBox(this);
-    mezera->setRange(0, 20);
+    mezera->setRange(kProbeGapRange.min, kProbeGapRange.max);
     mezera->setFont(pole);
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
     predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
@@ -141,10 +141,10 @@ QWidget* NastaveniDialog::vytvor_server(const QFont& pole)
         p->setSingleStep(0.5);
     }
     spojeni_na_server = new QSpinBox(stranka);
-    spojeni_na_server->setRange(0, 8);
+    spojeni_na_server->setRange(kMaxPerServerRange.min, kMaxPerServerRange.max);
     spojeni_na_server->setSpecialValueText(QStringLiteral("bez omezení"));
     omezit_rychlost = new QSpinBox(stranka);
-    omezit_rychlost->setRange(0, kNejvyssiRychlost);
+    omezit_rychlost->setRange(kMaxSpeedRange.min, kMaxSpeedRange.max);
     omezit_rychlost->setSingleStep(64);
     omezit_rychlost->setSpecialValueText(QStringLiteral("bez omezení"));
     for (QWidget* w : std::initializer_list<QWidget*>{identifikace, soubor_cookies, dalsi_hlavicky, pauza_od,

@@ -214,7 +214,10 @@ int cancel_latency()
 
 int main(int argc, char* argv[])
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT); init != CURLE_OK) {
+        std::fprintf(stderr, "libcurl could not be initialised: %s\n", curl_easy_strerror(init));
+        return 1;
+    }
     QApplication app(argc, argv);
     // As the program names itself, so that the window finds the user's settings.
     QApplication::setOrganizationName(QStringLiteral("Pixlovec"));

@@ -16,7 +16,6 @@ const QString kNelze = QStringLiteral("Nelze stáhnout");
 
 // Images asked for ahead of the one a row shows, one at a time.
 constexpr qint64 kPredem = 8;
-const QString kNejasnaMista = QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.");
 
 // Extensions a reply's Content-Type may give a name that has none.
 const QStringList kPriponyTypu = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".gif"),
@@ -115,10 +114,11 @@ std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v)
         return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
     // A number typed in several places (…/001/img001.jpg): each of them changes,
     // or the series is not clear; never only the last one.
-    if (auto s = serie_kdekoli(v.adresa1, v.adresa2); s && !s->dalsi.empty())
-        m_kdekoli = s;
-    else if (lisi_se_na_vice_mistech(v.adresa1, v.adresa2))
-        return kNejasnaMista;
+    SerieDvouAdres d = serie_dvou_adres(v.adresa1, v.adresa2);
+    if (!d.chyba.isEmpty())
+        return d.chyba;
+    if (d.serie && !d.serie->dalsi.empty())
+        m_kdekoli = std::move(d.serie);
     return std::nullopt;
 }
 
@@ -219,7 +219,7 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     m_slozka = v.kam_ulozit;
     m_prvni_adresa = v.adresa1;
     m_sirka = v.delka_cisla;
-    m_sloty.assign(size_t(std::clamp(m_nastaveni.parallel, 1, 8)), std::nullopt);
+    m_sloty.assign(size_t(kParallelRange.clamp(m_nastaveni.parallel)), std::nullopt);
     m_pauzy.assign(m_sloty.size(), {});
     m_pripravene.clear();
     m_dalsi = 1;

@@ -1,11 +1,12 @@
 #include "job/hledani_konce.h"
 
+#include "job/nastaveni.h"
 #include "job/serie.h"
 
 #include <algorithm>
 
 HledaniKonce::HledaniKonce(qint64 prvni, int sirka, int mezera)
-    : m_prvni(prvni), m_sirka(std::max(0, sirka)), m_mezera(std::clamp(mezera, 0, 20))
+    : m_prvni(prvni), m_sirka(std::max(0, sirka)), m_mezera(kProbeGapRange.clamp(mezera))
 {
     m_dalsi = m_prvni;
 }

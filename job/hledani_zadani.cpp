@@ -1,5 +1,7 @@
 #include "job/hledani_zadani.h"
 
+#include "job/content_type.h"
+
 namespace {
 
 bool pevna(int delka, qint64 cislo)
@@ -15,9 +17,10 @@ std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const
     const QString a2 = ocistena_adresa(adresa2);
     std::optional<SerieKdekoli> s;
     if (!a2.isEmpty()) {
-        s = serie_kdekoli(a1, a2);
-        if (!s && lisi_se_na_vice_mistech(a1, a2))
-            return QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.");
+        SerieDvouAdres d = serie_dvou_adres(a1, a2);
+        if (!d.chyba.isEmpty())
+            return d.chyba;
+        s = std::move(d.serie);
     }
     if (!s)
         s = serie_prvni_adresy(a1);
@@ -37,16 +40,11 @@ int pevna_sirka(const SerieKdekoli& s)
     return s.delka_prvniho == s.delka_posledniho ? s.delka_prvniho : 0;
 }
 
-OdpovedSondy odpoved_sondy(long status, const QString& contentType)
+Odpoved odpoved_sondy(long status, const QString& contentType)
 {
-    const QString typ = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     if (status >= 200 && status <= 299)
-        return {typ == QLatin1String("text/html") ? Odpoved::Chybi : Odpoved::Je, {}};
+        return is_html_type(contentType) ? Odpoved::Chybi : Odpoved::Je;
     if (status == 404 || status == 410)
-        return {Odpoved::Chybi, {}};
-    if (status == 401 || status == 403)
-        return {Odpoved::Chyba, QStringLiteral("Server přístup k obrázku odmítl (stav %1).").arg(status)};
-    if (status >= 500)
-        return {Odpoved::Chyba, QStringLiteral("Server hlásí chybu (stav %1).").arg(status)};
-    return {Odpoved::Chyba, QStringLiteral("Server odpověděl neočekávaným stavem %1.").arg(status)};
+        return Odpoved::Chybi;
+    return Odpoved::Chyba;
 }

@@ -18,11 +18,7 @@ int pevna_sirka(const SerieKdekoli& s);
 
 enum class Odpoved { Je, Chybi, Chyba };
 
-struct OdpovedSondy {
-    Odpoved odpoved = Odpoved::Chyba;
-    QString proc;   // why it is an error, in Czech
-};
-
 // The server's final status (after redirects) and Content-Type: a picture,
-// a missing one (404, 410, a web page in its place), or a failure.
-OdpovedSondy odpoved_sondy(long status, const QString& contentType);
+// a missing one (404, 410, a web page in its place), or a failure, which the
+// fetcher's table of failures words from the status.
+Odpoved odpoved_sondy(long status, const QString& contentType);

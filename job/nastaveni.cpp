@@ -20,11 +20,11 @@ const std::array<std::pair<Nastaveni::Referer, QLatin1String>, 3> kReferer{{
     {Nastaveni::Referer::Vlastni, QLatin1String("custom")},
 }};
 
-int cislo(const QSettings& s, const QString& klic, int vychozi, int od, int po)
+int cislo(const QSettings& s, const QString& klic, int vychozi, SettingRange rozsah)
 {
     bool ok = false;
     const int v = s.value(klic).toString().trimmed().toInt(&ok);
-    return ok && v >= od && v <= po ? v : vychozi;
+    return ok && v >= rozsah.min && v <= rozsah.max ? v : vychozi;
 }
 
 template <typename E, size_t N>
@@ -91,22 +91,22 @@ Nastaveni nacti_nastaveni(const QSettings& s)
 {
     const Nastaveni v;
     Nastaveni n;
-    n.parallel = cislo(s, QStringLiteral("parallel"), v.parallel, 1, 8);
+    n.parallel = cislo(s, QStringLiteral("parallel"), v.parallel, kParallelRange);
     n.on_error = volba(s, QStringLiteral("on_error"), v.on_error, kPriChybe);
-    n.retries = cislo(s, QStringLiteral("retries"), v.retries, 0, 10);
+    n.retries = cislo(s, QStringLiteral("retries"), v.retries, kRetriesRange);
     n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
     n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
-    n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, 0, 20);
+    n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, kProbeGapRange);
     n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
     n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
     n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
     n.pause_min = sekundy(s, QStringLiteral("pause_min"), v.pause_min, 0, kNejdelsiPauza);
     // A maximum below the minimum would make no range: it falls back to the minimum.
     n.pause_max = sekundy(s, QStringLiteral("pause_max"), n.pause_min, n.pause_min, kNejdelsiPauza);
-    n.max_per_server = cislo(s, QStringLiteral("max_per_server"), v.max_per_server, 0, 8);
-    n.max_speed = cislo(s, QStringLiteral("max_speed"), v.max_speed, 0, kNejvyssiRychlost);
+    n.max_per_server = cislo(s, QStringLiteral("max_per_server"), v.max_per_server, kMaxPerServerRange);
+    n.max_speed = cislo(s, QStringLiteral("max_speed"), v.max_speed, kMaxSpeedRange);
     return n;
 }
 
@@ -134,7 +134,7 @@ PosledniVstupy nacti_posledni_vstupy(const QSettings& s)
     PosledniVstupy v;
     v.kam_ulozit = s.value(QStringLiteral("last_folder")).toString();
     v.nazev_souboru = s.value(QStringLiteral("last_name")).toString();
-    v.delka_cisla = cislo(s, QStringLiteral("last_width"), 1, 1, 9);
+    v.delka_cisla = cislo(s, QStringLiteral("last_width"), 1, {1, 9});
     const QString od = s.value(QStringLiteral("last_counter")).toString();
     const bool cislice = !od.isEmpty() && od.size() <= 10
         && std::all_of(od.begin(), od.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });

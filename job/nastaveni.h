@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 class QSettings;
 
 // "Pixlovec/" and the program's version.
@@ -13,14 +15,14 @@ QString vychozi_agent();
 struct Nastaveni {
     enum class PriChybe { Ukoncit, Preskocit };
     enum class Referer { Zadny, Slozka, Vlastni };
-    int parallel = 1;                         // 1..8, key "parallel"
+    int parallel = 1;                         // kParallelRange, key "parallel"
     PriChybe on_error = PriChybe::Ukoncit;    // key "on_error": "stop" | "skip"
-    int retries = 2;                          // 0..10, key "retries"
+    int retries = 2;                          // kRetriesRange, key "retries"
     Referer referer = Referer::Zadny;         // key "referer": "none" | "folder" | "custom"
     QString referer_text;                     // key "referer_text"
     bool skip_existing = false;               // key "skip_existing": true | false
     bool prefetch = true;                     // key "prefetch": true | false
-    int probe_gap = 3;                        // 0..20, key "probe_gap": missing numbers a series may skip
+    int probe_gap = 3;                        // kProbeGapRange, key "probe_gap": missing numbers a series may skip
 
     // The "Server" page.
     QString user_agent = vychozi_agent();     // key "user_agent"; empty sends none
@@ -28,8 +30,8 @@ struct Nastaveni {
     QString headers;                          // key "headers": "Name: value" lines
     double pause_min = 0;                     // 0..600 s in tenths, key "pause_min"
     double pause_max = 0;                     // pause_min..600 s, key "pause_max"
-    int max_per_server = 0;                   // 0..8 connections to one host, 0 no limit; key "max_per_server"
-    int max_speed = 0;                        // KiB/s for the whole job, 0 none; key "max_speed"
+    int max_per_server = 0;                   // kMaxPerServerRange connections to one host, 0 no limit; key "max_per_server"
+    int max_speed = 0;                        // kMaxSpeedRange KiB/s for the whole job, 0 none; key "max_speed"
 
     bool operator==(const Nastaveni&) const = default;
 };
@@ -38,6 +40,19 @@ struct Nastaveni {
 QString referer_pro(const Nastaveni& n, const QString& url);
 constexpr double kNejdelsiPauza = 600;       // s
 constexpr int kNejvyssiRychlost = 1048576;   // KiB/s
+
+// The range of a whole-number setting, one for what is read back, what the
+// dialog offers and what the rules that use it accept.
+struct SettingRange {
+    int min;
+    int max;
+    constexpr int clamp(int v) const { return std::clamp(v, min, max); }
+};
+constexpr SettingRange kParallelRange{1, 8};
+constexpr SettingRange kRetriesRange{0, 10};
+constexpr SettingRange kProbeGapRange{0, 20};
+constexpr SettingRange kMaxPerServerRange{0, 8};
+constexpr SettingRange kMaxSpeedRange{0, kNejvyssiRychlost};
 
 // A value that cannot be read or is out of range falls back to its default,
 // key by key: a hand-edited file never costs the other settings.

@@ -268,6 +268,15 @@ bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2)
     return rozdily && rozdily->size() > 1 && !serie_kdekoli(adresa1, adresa2);
 }
 
+SerieDvouAdres serie_dvou_adres(const QString& adresa1, const QString& adresa2)
+{
+    if (auto s = serie_kdekoli(adresa1, adresa2))
+        return {std::move(s), {}};
+    if (lisi_se_na_vice_mistech(adresa1, adresa2))
+        return {std::nullopt, QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.")};
+    return {};
+}
+
 std::optional<SerieKdekoli> serie_prvni_adresy(const QString& adresa1)
 {
     const qsizetype host = konec_hostitele(adresa1);

@@ -85,6 +85,16 @@ std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString&
 // series: it is not clear which number is meant to change.
 bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2);
 
+// Two addresses read as a series anywhere, the rule that Start and "Najít
+// poslední obrázek" share: the series they make (serie_kdekoli), or none; or,
+// when they differ in several places that make no series, the input error
+// "Adresy se liší na více místech; …".
+struct SerieDvouAdres {
+    std::optional<SerieKdekoli> serie;
+    QString chyba;
+};
+SerieDvouAdres serie_dvou_adres(const QString& adresa1, const QString& adresa2);
+
 // The series the first address alone names: its number just before the
 // path's extension or, when there is none, its last number after the host.
 // The last number is unknown (taken as the first); nullopt when it has none.

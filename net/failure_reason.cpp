@@ -36,6 +36,62 @@ QString reason_cancelled()
     return QStringLiteral("Zrušeno");
 }
 
+QString reason_for(Failure f)
+{
+    switch (f) {
+    case Failure::InvalidUrl: return QStringLiteral("Neplatná adresa");
+    case Failure::WebPage: return QStringLiteral("Server poslal webovou stránku místo obrázku");
+    case Failure::BadLength: return QStringLiteral("Server uvedl neplatnou velikost souboru");
+    case Failure::NoLength: return QStringLiteral("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
+    case Failure::InflatesTooFar:
+        return QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti");
+    case Failure::LibraryNotStarted: return QStringLiteral("Knihovnu libcurl nelze spustit");
+    }
+    return {};
+}
+
+QString reason_cut_short(qint64 received, qint64 length)
+{
+    return QStringLiteral("Spojení se přerušilo (přijato %1 z %2 bajtů)").arg(received).arg(length);
+}
+
+QString reason_option_refused(const char* option, int code)
+{
+    return QStringLiteral("Knihovna libcurl odmítla volbu %1: %2")
+        .arg(QLatin1String(option), QString::fromUtf8(curl_easy_strerror(CURLcode(code))));
+}
+
+QString reason_cookies_refused(int code)
+{
+    return QStringLiteral("Knihovna libcurl odmítla cookies úlohy: %1")
+        .arg(QString::fromUtf8(curl_easy_strerror(CURLcode(code))));
+}
+
+QString reason_probe_refused(int code)
+{
+    return QStringLiteral("Dotaz nelze připravit: %1").arg(QString::fromUtf8(curl_easy_strerror(CURLcode(code))));
+}
+
+QString reason_transfer_refused(int multiCode)
+{
+    return QStringLiteral("Knihovna libcurl nepřijala přenos: %1")
+        .arg(QString::fromUtf8(curl_multi_strerror(CURLMcode(multiCode))));
+}
+
+QString reason_engine_failed(int multiCode)
+{
+    return QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(CURLMcode(multiCode))));
+}
+
+QString reason_for_probe_status(long status)
+{
+    if (status == 401 || status == 403)
+        return QStringLiteral("Server přístup k obrázku odmítl (stav %1).").arg(status);
+    if (status >= 500)
+        return QStringLiteral("Server hlásí chybu (stav %1).").arg(status);
+    return QStringLiteral("Server odpověděl neočekávaným stavem %1.").arg(status);
+}
+
 QString seconds_text(int ms)
 {
     if (ms % 1000 == 0)
@@ -114,7 +170,7 @@ QString reason_for_curl(int code, long osErrno, const QString& host, int connect
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("Adresa nebo přesměrování vede na nepodporovaný protokol");
     case CURLE_URL_MALFORMAT:
-        return QStringLiteral("Neplatná adresa");
+        return reason_for(Failure::InvalidUrl);
     case CURLE_BAD_CONTENT_ENCODING:
         return QStringLiteral("Server poslal poškozená komprimovaná data");
     case CURLE_WEIRD_SERVER_REPLY:

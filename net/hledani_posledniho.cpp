@@ -1,8 +1,8 @@
 #include "net/hledani_posledniho.h"
 
-
 #include "job/hledani_zadani.h"
 
+#include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/transfer_series.h"
 
@@ -70,13 +70,13 @@ void HledaniPosledniho::odpoved(long status, const QString& typ)
     // A server that refused HEAD once is asked with GET from then on.
     if (m_get->ProbeUsedGet())
         m_get->RangedProbe = true;
-    const OdpovedSondy o = odpoved_sondy(status, typ);
-    if (o.odpoved == Odpoved::Chyba) {
+    const Odpoved o = odpoved_sondy(status, typ);
+    if (o == Odpoved::Chyba) {
         m_bezi = false;
-        m_udalosti.chyba(o.proc);
+        m_udalosti.chyba(reason_for_probe_status(status));
         return;
     }
-    m_konec.odpoved(o.odpoved == Odpoved::Je);
+    m_konec.odpoved(o == Odpoved::Je);
     if (m_konec.hotovo())
         konec();
     else

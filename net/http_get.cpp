@@ -1,6 +1,6 @@
 #include "net/http_get.h"
 
-#include "net/content_type.h"
+#include "job/content_type.h"
 #include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 #include "net/temp_file.h"

@@ -74,8 +74,9 @@ public:
     // Asks about URL without fetching it, with the settings above (Referer,
     // Retries, the timeouts); FileName is not used and no file is made. The
     // answer comes in OnProbe, a failure (no answer) in OnError. A HEAD
-    // request; where the server refuses it (405, 501, a dropped connection),
-    // a GET of the first byte. Ignored while a transfer runs.
+    // request; where the server refuses it (405, 501, a dropped connection,
+    // an answer that cannot be read), a GET of the first byte. Ignored while
+    // a transfer runs.
     void Probe();
     // The probe from the start as that GET: set it after ProbeUsedGet().
     bool RangedProbe = false;

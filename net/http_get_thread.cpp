@@ -1,10 +1,12 @@
 #include "net/http_get_thread.h"
 
 #include "net/cookie_session.h"
+#include "net/easy_info.h"
 #include "net/failure_reason.h"
+#include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/retry_rules.h"
-#include "net/content_type.h"
+#include "job/content_type.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
 #include "net/transfer_series.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -210,25 +213,13 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
         return false;
     }
     if (m_url.isEmpty()) {
-        Fail(QStringLiteral("Neplatná adresa"));
+        Fail(reason_for(Failure::InvalidUrl));
         return false;
     }
 
     if (m_headers)
         curl_slist_free_all(m_headers);
-    m_headers = curl_slist_append(nullptr, ("Accept: " + s.AcceptTypes.toUtf8()).constData());
-    // Pictures are compressed already: asking for compression gains nothing
-    // and lets a server send a body that decodes to gigabytes. The empty
-    // header keeps libcurl's own one out of the request while its decoder
-    // stays on for a reply compressed unasked.
-    m_headers = curl_slist_append(m_headers, "Accept-Encoding:");
-    m_headers = AppendUserHeaders(m_headers);
-    if (!s.UseCache) {
-        m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
-        m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
-    }
-    if (!s.PostQuery.isEmpty())
-        m_headers = curl_slist_append(m_headers, "Content-Type: application/x-www-form-urlencoded");
+    m_headers = make_header_list(HeaderLines());
     if (!m_headers) {
         Fail(reason_for_curl(CURLE_OUT_OF_MEMORY, 0, m_host, s.ConnectTimeoutMs));
         return false;
@@ -269,7 +260,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     PIXLOVEC_SET(CURLOPT_CONNECTTIMEOUT_MS, long(s.ConnectTimeoutMs));
     // libcurl refuses a new size while a handle still holds the buffer of an
     // attempt that failed in some ways; the buffer it has then serves.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
+    (void)curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBuffer);
     // Turns the decoder on for every encoding libcurl knows; the header list
     // above keeps it from being asked for.
     PIXLOVEC_SET(CURLOPT_ACCEPT_ENCODING, "");
@@ -310,8 +301,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     }
 #undef PIXLOVEC_SET
     if (rejected != CURLE_OK) {
-        Fail(QStringLiteral("Knihovna libcurl odmítla volbu %1: %2")
-                 .arg(QLatin1String(rejectedName), QString::fromUtf8(curl_easy_strerror(rejected))));
+        Fail(reason_option_refused(rejectedName, rejected));
         m_easy = nullptr;
         return false;
     }
@@ -328,20 +318,28 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     return true;
 }
 
-curl_slist* THTTPGetThread::AppendUserHeaders(curl_slist* list) const
+QByteArrayList THTTPGetThread::HeaderLines() const
 {
-    // The user's Accept replaces ours rather than going beside it; `list`
-    // holds only ours so far.
-    for (const QString& h : s.Headers) {
-        if (h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
-            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive)) {
-            curl_slist_free_all(list);
-            list = nullptr;
-        }
-    }
+    QByteArrayList lines;
+    // The user's Accept replaces ours rather than going beside it.
+    const bool userAccept = std::any_of(s.Headers.begin(), s.Headers.end(), [](const QString& h) {
+        return h.startsWith(QLatin1String("Accept:"), Qt::CaseInsensitive)
+            || h.startsWith(QLatin1String("Accept;"), Qt::CaseInsensitive);
+    });
+    if (!userAccept)
+        lines << "Accept: " + s.AcceptTypes.toUtf8();
+    // Pictures are compressed already: asking for compression gains nothing
+    // and lets a server send a body that decodes to gigabytes. The empty
+    // header keeps libcurl's own one out of the request while its decoder
+    // stays on for a reply compressed unasked.
+    lines << "Accept-Encoding:";
     for (const QString& h : s.Headers)
-        list = curl_slist_append(list, h.toUtf8().constData());
-    return list;
+        lines << h.toUtf8();
+    if (!s.UseCache)
+        lines << "Pragma: no-cache" << "Cache-Control: no-cache";
+    if (!s.PostQuery.isEmpty())
+        lines << "Content-Type: application/x-www-form-urlencoded";
+    return lines;
 }
 
 long THTTPGetThread::LimitedReadBuffer() const
@@ -388,7 +386,7 @@ bool THTTPGetThread::JoinCookies(CURL* easy)
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (rc != CURLE_OK) {
-        Fail(QStringLiteral("Knihovna libcurl odmítla cookies úlohy: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
+        Fail(reason_cookies_refused(rc));
         return false;
     }
     return true;
@@ -436,8 +434,8 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
 bool THTTPGetThread::CheckResponse()
 {
     m_checked = true;
-    long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // Where libcurl has no status, the status line as read here stands in.
+    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
     if (status < 200 || status > 299) {
         Fail(reason_for_status(status));
         m_statusRejected = true;
@@ -449,7 +447,7 @@ bool THTTPGetThread::CheckResponse()
     char* type = nullptr;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
         && is_html_type(QString::fromUtf8(type))) {
-        Fail(QStringLiteral("Server poslal webovou stránku místo obrázku"));
+        Fail(reason_for(Failure::WebPage));
         m_statusRejected = true;
         m_permanent = true;
         return false;
@@ -460,7 +458,7 @@ bool THTTPGetThread::CheckResponse()
     if (m_chunked)
         return true;
     if (m_badLength) {
-        Fail(QStringLiteral("Server uvedl neplatnou velikost souboru"));
+        Fail(reason_for(Failure::BadLength));
         m_permanent = true;
         return false;
     }
@@ -468,7 +466,7 @@ bool THTTPGetThread::CheckResponse()
         return true;
     // An empty text reply without a length is the only one taken at its word.
     if (s.BinaryData || m_wire > 0 || m_gotBody) {
-        Fail(QStringLiteral("Server neuvedl velikost souboru, nelze ověřit, že přišel celý"));
+        Fail(reason_for(Failure::NoLength));
         m_permanent = true;
         return false;
     }
@@ -506,7 +504,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     if (curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
         wire = t->m_wire;
     if (t->m_written + qint64(len) > kInflateRatio * qint64(wire) + kInflateSlack) {
-        t->Fail(QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti"));
+        t->Fail(reason_for(Failure::InflatesTooFar));
         t->m_permanent = true;
         return 0;
     }
@@ -584,13 +582,10 @@ int THTTPGetThread::PollMs() const
 THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
 {
     CURL* easy = m_easy;
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    long connects = 0;
-    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+    const long status = easy_info(easy, CURLINFO_RESPONSE_CODE, m_status);
+    const long connects = easy_info(easy, CURLINFO_NUM_CONNECTS, 0L);
     m_connects += int(connects);
-    char* type = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    const char* type = easy_info<char*>(easy, CURLINFO_CONTENT_TYPE, nullptr);
     m_contentType = type ? QString::fromUtf8(type) : QString();
     curl_off_t wire = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK)
@@ -641,14 +636,13 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } else if (m_permanent) {
         transient = false;
     } else if (result != CURLE_OK) {
-        long osErrno = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        const long osErrno = easy_info(easy, CURLINFO_OS_ERRNO, 0L);
         Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         // A chunked body that breaks its own framing will break it again.
         const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
         transient = is_transient_curl_error(result) && !badFraming;
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
-        Fail(QStringLiteral("Spojení se přerušilo (přijato %1 z %2 bajtů)").arg(m_wire).arg(m_length));
+        Fail(reason_cut_short(m_wire, m_length));
         transient = true;
     } else if (m_fd < 0 && !OpenTemp()) {
         // An empty body still makes an (empty) file.
@@ -709,9 +703,8 @@ PaceFigures THTTPGetThread::Figures(Clock::time_point now) const
     f.success = !m_statusRejected && m_status >= 200 && m_status <= 299;
     f.http2 = m_http2;
     if (m_http2 && m_gotHeader) {
-        char* type = nullptr;
-        if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-            f.page = is_html_type(QString::fromUtf8(type));
+        const char* type = easy_info<char*>(m_easy, CURLINFO_CONTENT_TYPE, nullptr);
+        f.page = type && is_html_type(QString::fromUtf8(type));
     }
     f.accepted = m_accepted;
     f.knownLength = m_haveLength && !m_chunked;

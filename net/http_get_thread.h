@@ -3,6 +3,7 @@
 // writes, its retries, and what it reports to the main thread. The engine
 // thread drives it; the main thread only cancels it and takes its result.
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -135,7 +136,7 @@ private:
     long LimitedReadBuffer() const;
     int StallLimitMs() const;
     static int RequestSentCallback(void* self, char*, char*, int, int);
-    curl_slist* AppendUserHeaders(curl_slist* list) const;
+    QByteArrayList HeaderLines() const;
     bool OpenTemp();
     void DropAttemptFile();
     void PostProgress(qint64 total, qint64 readed);

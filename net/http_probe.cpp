@@ -3,6 +3,7 @@
 // body is cut short. Nothing is written; the answer is the final status and
 // Content-Type.
 
+#include "net/easy_info.h"
 #include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
@@ -51,7 +52,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
     const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
                                    : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (rc != CURLE_OK) {
-        Fail(QStringLiteral("Dotaz nelze připravit: %1").arg(QString::fromUtf8(curl_easy_strerror(rc))));
+        Fail(reason_probe_refused(rc));
         return false;
     }
     return true;
@@ -59,8 +60,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
 
 size_t THTTPGetThread::ProbeWrite(size_t len)
 {
-    long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
     const qint64 limit = status >= 200 && status <= 299 ? kRangedBody : kErrorPage;
     if (m_discarded + qint64(len) > limit) {
         m_probeCut = true;   // the answer is known; the rest is not wanted
@@ -72,19 +72,23 @@ size_t THTTPGetThread::ProbeWrite(size_t len)
 
 THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, long status, bool dropped)
 {
-    // Servers that do not do HEAD say so (405, 501) or hang up on it.
-    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped)) {
+    // Servers that do not do HEAD say so (405, 501), hang up on it, or
+    // answer it so that the answer cannot be read: a body sent after an
+    // answer to HEAD reads as a broken answer to the next request on that
+    // connection. Such an answer tells nothing of the number asked about.
+    const bool unreadable = result == CURLE_WEIRD_SERVER_REPLY
+        || (result == CURLE_UNSUPPORTED_PROTOCOL && !m_gotHeader);   // HTTP/0.9 to libcurl
+    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped || unreadable)) {
         m_probeGet = true;
-        m_fresh = dropped;
+        m_fresh = dropped || unreadable;
         return Next::Again;
     }
     bool transient = false;
     if (stalled) {
-        Fail(reason_for_stall(std::max(1, s.StallTimeoutMs)));
+        Fail(reason_for_stall(StallLimitMs()));
         transient = true;
     } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
-        long osErrno = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+        const long osErrno = easy_info(m_easy, CURLINFO_OS_ERRNO, 0L);
         Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         transient = is_transient_curl_error(result);
     } else if (is_transient_status(status) && m_attempt < s.Retries) {

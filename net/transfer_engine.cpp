@@ -1,5 +1,6 @@
 #include "net/transfer_engine.h"
 
+#include "net/failure_reason.h"
 #include "net/transfer_engine_state.h"
 
 #include <curl/curl.h>
@@ -69,7 +70,7 @@ void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::
 
 void TransferEngine::wake()
 {
-    curl_multi_wakeup(d->multi);
+    (void)curl_multi_wakeup(d->multi);   // as in nudge()
 }
 
 void TransferEngine::setMaxHostConnections(long n)
@@ -133,7 +134,7 @@ bool TransferEngine::State::perform()
         return true;
     // Nothing in the multi handle can go on: every transfer ends now with the
     // reason, rather than waiting for its time-out.
-    const QString why = QStringLiteral("Chyba knihovny libcurl: %1").arg(QString::fromUtf8(curl_multi_strerror(rc)));
+    const QString why = reason_engine_failed(rc);
     ended.clear();
     for (auto& [easy, t] : running) {
         t->Fail(why);
@@ -259,13 +260,13 @@ void TransferEngine::State::start(const std::shared_ptr<THTTPGetThread>& t)
         if (easy)
             giveBackFrom(*t, easy);
         else
-            t->Fail(QStringLiteral("Knihovnu libcurl nelze spustit"));
+            t->Fail(reason_for(Failure::LibraryNotStarted));
         settle(t.get(), false);
         finish(t);
         return;
     }
     if (const CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
-        t->Fail(QStringLiteral("Knihovna libcurl nepřijala přenos: %1").arg(QString::fromUtf8(curl_multi_strerror(rc))));
+        t->Fail(reason_transfer_refused(rc));
         giveBackFrom(*t, easy);
         settle(t.get(), false);
         finish(t);

@@ -53,8 +53,10 @@ struct TransferEngine::State {
     // this sees it waiting.
     void nudge()
     {
+        // A wake-up that fails (a broken wake-up pipe) leaves the thread to
+        // its poll's time-out: nothing better can be done from here.
         if (sleeping.load())
-            curl_multi_wakeup(multi);
+            (void)curl_multi_wakeup(multi);
     }
     std::optional<long> maxHostConnections;   // to apply before the next submissions
     std::vector<CURLSH*> retired;

@@ -31,7 +31,7 @@ std::variant<std::shared_ptr<TransferSeries>, QString> TransferSeries::create(co
     s.Headers = hlavicky_pro_curl(hlavicky.hlavicky);
     s.Retries = std::max(0, n.retries);
     // Each transfer in flight gets its share of the job's rate.
-    const qint64 sloty = std::clamp(n.parallel, 1, 8);
+    const qint64 sloty = kParallelRange.clamp(n.parallel);
     s.MaxRecvSpeed = n.max_speed > 0 ? std::max<qint64>(1, qint64(n.max_speed) * 1024 / sloty) : 0;
     TransferEngine::instance().setMaxHostConnections(n.max_per_server);
     return std::make_shared<TransferSeries>(std::move(s));

@@ -1,5 +1,6 @@
 // The fetcher against a real server on a loopback port.
 
+#include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
 #include "net/retry_rules.h"
@@ -82,6 +83,21 @@ QStringList leftovers(const QString& dir)
     return temp_files(dir);
 }
 
+// libcurl out of memory for one header line of a test, and for that one only.
+std::atomic<int> g_headerLinesLeft {0};
+curl_slist* appendUntilOutOfMemory(curl_slist* list, const char* line)
+{
+    return --g_headerLinesLeft == -1 ? nullptr : curl_slist_append(list, line);
+}
+struct OutOfMemoryAtHeaderLine {
+    explicit OutOfMemoryAtHeaderLine(int line)
+    {
+        g_headerLinesLeft = line - 1;
+        append_header_line = appendUntilOutOfMemory;
+    }
+    ~OutOfMemoryAtHeaderLine() { append_header_line = curl_slist_append; }
+};
+
 } // namespace
 
 class TestFetcher : public QObject {
@@ -98,6 +114,8 @@ private slots:
     void requestCarriesTheSettings();
     void progressIsCoalescedAndEndsWithTheWholeSize();
     void failingProgressHandlerFailsTheTransfer();
+    void headersThatCannotAllBeAddedFailTheTransfer_data();
+    void headersThatCannotAllBeAddedFailTheTransfer();
     void fetchWhileBusyIsIgnored();
     void cancel_data();
     void cancel();
@@ -392,6 +410,39 @@ void TestFetcher::failingProgressHandlerFailsTheTransfer()
     g.FetchToFile();
     QTRY_VERIFY(e.ended());
     QCOMPARE(e.order.last(), QString("error"));
+    QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
+}
+
+void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer_data()
+{
+    // Accept, Accept-Encoding, the two of the user, Pragma, Cache-Control.
+    QTest::addColumn<int>("line");
+    QTest::newRow("the first") << 1;
+    QTest::newRow("one of ours") << 2;
+    QTest::newRow("one of the user's") << 4;
+    QTest::newRow("the last") << 6;
+}
+
+void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer()
+{
+    QFETCH(int, line);
+    TestServer server;
+    server.route("/a.jpg", Reply::with("x"));
+    QTemporaryDir dir;
+    THTTPGet g;
+    g.Headers = QStringList{"X-A: 1", "X-B: 2"};
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath("a.jpg");
+    Events e;
+    listen(g, e);
+    {
+        const OutOfMemoryAtHeaderLine full(line);
+        g.FetchToFile();
+        QTRY_VERIFY(e.ended());
+    }
+    QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(g.LastError(), QString("Nedostatek paměti"));
+    QVERIFY(server.requests().empty());
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
 
@@ -1523,20 +1574,25 @@ void TestFetcher::probesShareAConnection()
 
 void TestFetcher::probeFailures_data()
 {
-    QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate
+    QTest::addColumn<int>("kind");   // 0: nothing listens, 1: untrusted certificate, 2: no answer
     QTest::addColumn<QString>("reason");
     QTest::newRow("refused") << 0 << "Spojení odmítnuto";
     QTest::newRow("untrusted certificate") << 1 << "Certifikát serveru není důvěryhodný";
+    // A limited rate waits longer than StallTimeoutMs for its bursts, and the
+    // reason names the wait it had.
+    QTest::newRow("no answer at a limited rate") << 2 << "Server 0,4 s neodpověděl";
 }
 
 void TestFetcher::probeFailures()
 {
     QFETCH(int, kind);
     auto server = std::make_unique<TestServer>(kind == 1);
-    server->route("/a.jpg", Reply::with("x"));
+    server->route("/a.jpg", Reply::with("x", kind == 2 ? Reply::Fault::StallBefore : Reply::Fault::None));
     THTTPGet g;
     g.Retries = 1;
     g.RetryBaseMs = 5;
+    g.StallTimeoutMs = 100;
+    g.MaxRecvSpeed = 512000;   // reads of 1 KiB: 100 of them are 0.2 s
     g.URL = kind == 1 ? QString("https://localhost:%1/a.jpg").arg(server->port()) : server->url("/a.jpg");
     if (kind == 0)
         server.reset();
@@ -1547,7 +1603,7 @@ void TestFetcher::probeFailures()
     QCOMPARE(e.errors, 1);
     QVERIFY(e.statuses.isEmpty());
     QTEST(g.LastError(), "reason");
-    QCOMPARE(e.retries, kind == 0 ? 1 : 0);
+    QCOMPARE(e.retries, kind == 1 ? 0 : 1);
 }
 
 QTEST_MAIN(TestFetcher)

@@ -308,7 +308,9 @@ void TestFindLast::failureSaysWhy_data()
     QTest::addColumn<int>("status");   // of image 3; 0: nothing listens
     QTest::addColumn<QString>("why");
     QTest::newRow("403") << 403 << "Server přístup k obrázku odmítl (stav 403).";
+    QTest::newRow("401") << 401 << "Server přístup k obrázku odmítl (stav 401).";
     QTest::newRow("503 after the retries") << 503 << "Server hlásí chybu (stav 503).";
+    QTest::newRow("400") << 400 << "Server odpověděl neočekávaným stavem 400.";
     QTest::newRow("refused") << 0 << "Spojení odmítnuto";
 }
 

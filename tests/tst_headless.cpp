@@ -60,6 +60,7 @@ private slots:
     void initTestCase();
     void jobsRunOneAfterAnother_data();
     void jobsRunOneAfterAnother();
+    void searchFindsTheEnd_data();
     void searchFindsTheEnd();
 };
 
@@ -123,9 +124,22 @@ void TestHeadless::jobsRunOneAfterAnother()
     QCOMPARE(temp_files(dir.path()), QStringList());
 }
 
+void TestHeadless::searchFindsTheEnd_data()
+{
+    // A server that gets HEAD wrong is asked with ranged GETs from then on.
+    QTest::addColumn<int>("head");   // TestServer::Head
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("HEAD answered") << int(TestServer::Head::Answer) << false;
+    QTest::newRow("HEAD refused") << int(TestServer::Head::Refuse) << true;
+    QTest::newRow("HEAD hung up on") << int(TestServer::Head::Drop) << true;
+    QTest::newRow("HEAD answered with a body after it") << int(TestServer::Head::BodyAfter) << true;
+}
+
 void TestHeadless::searchFindsTheEnd()
 {
+    QFETCH(int, head);
     TestServer server;
+    server.setHead(TestServer::Head(head));
     for (int i = 1; i <= 13; ++i)
         server.route(QString("/c/%1.png").arg(i, 2, 10, QChar('0')), Reply::with(make_picture("PNG", QSize(4, 4))));
     const auto zadani = zadani_hledani(server.url("/c/01.png"), QString());
@@ -145,6 +159,15 @@ void TestHeadless::searchFindsTheEnd()
     QCOMPARE(error, QString());
     QCOMPARE(found, QString("13"));
     QCOMPARE(hledani.adresa(13), server.url("/c/13.png"));
+
+    QStringList methods;
+    for (const auto& r : server.requests())
+        methods << QString::fromStdString(r).section(' ', 0, 0);
+    const qsizetype firstGet = methods.indexOf("GET");
+    QFETCH(bool, switches);
+    QCOMPARE(firstGet >= 0, switches);
+    if (switches)
+        QVERIFY2(!methods.mid(firstGet).contains("HEAD"), qPrintable(methods.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -181,11 +181,7 @@ void TestHledaniKonce::odpoved()
 {
     QFETCH(int, status);
     QFETCH(QString, typ);
-    const OdpovedSondy o = odpoved_sondy(status, typ);
-    QTEST(int(o.odpoved), "odpoved");
-    QCOMPARE(o.proc.isEmpty(), o.odpoved != Odpoved::Chyba);
-    if (o.odpoved == Odpoved::Chyba)
-        QVERIFY(o.proc.contains(QString::number(status)));
+    QTEST(int(odpoved_sondy(status, typ)), "odpoved");
 }
 
 void TestHledaniKonce::zadani_data()

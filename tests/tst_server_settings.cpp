@@ -291,6 +291,7 @@ void TestServerSettings::extraHeadersAndRedirects()
         QCOMPARE(r.values("authorization"), std::vector<std::string>{"Bearer " + kSecret});
         QCOMPARE(r.values("cookie"), std::vector<std::string>{"c=1"});
         QCOMPARE(r.values("accept"), std::vector<std::string>{"image/webp"});   // replaces ours
+        QVERIFY(r.values("accept-encoding").empty());   // but not the rest of ours
         QCOMPARE(r.values("x-empty"), std::vector<std::string>{""});
     }
     // The other host gets the harmless ones only, as curl does.

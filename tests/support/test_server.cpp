@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #ifndef PIXLOVEC_TEST_DATA
 #error "PIXLOVEC_TEST_DATA must name the folder of the test certificate"
@@ -254,6 +255,7 @@ void TestServer::serve(int fd, int number)
 
     bool keepAlive = true;
     bool reset = false;
+    QByteArray late;   // the body of a HEAD answer, sent before the next answer
     while (keepAlive && !m_stop) {
         const int generation = m_closeIdleGeneration.load();
         bool open = true;
@@ -357,7 +359,7 @@ void TestServer::serve(int fd, int number)
             waitReleased();
             break;
         }
-        QByteArray out = (http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + QByteArray::number(reply.status)
+        QByteArray out = std::exchange(late, {}) + (http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + QByteArray::number(reply.status)
             + (reply.status < 400 ? " OK" : " Error") + "\r\n";
         out += "Server: test\r\n";
         if (chunkedReply)
@@ -374,6 +376,8 @@ void TestServer::serve(int fd, int number)
         const bool cut = reply.fault != Reply::Fault::None;
         // A reply to HEAD is its headers alone.
         const QByteArray sent = headRequest ? QByteArray() : cut ? reply.body.left(reply.cutAt) : reply.body;
+        if (headRequest && m_head.load() == Head::BodyAfter)
+            late = reply.body;
         if (chunkedReply && !headRequest) {
             out += chunked(sent);
             if (reply.fault == Reply::Fault::None)

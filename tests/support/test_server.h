@@ -114,7 +114,11 @@ public:
     int staleResets() const { return m_staleResets.load(); }
     // How HEAD requests are met: answered with the headers a GET would get
     // (the default), refused with "405 Method Not Allowed", or hung up on.
-    enum class Head { Answer, Refuse, Drop };
+    // BodyAfter answers as a GET would, body and all, though the body goes
+    // late: just before the answer to the next request on that connection,
+    // which a client then reads as garbage. (Sent at once, libcurl would see
+    // it in the same read and close the connection.)
+    enum class Head { Answer, Refuse, Drop, BodyAfter };
     void setHead(Head mode) { m_head = mode; }
     // "Range: bytes=0-0" on a whole 200 reply gets its first byte (206);
     // off, the range is ignored and the whole body sent.

@@ -1,5 +1,6 @@
 #pragma once
-// The file name extension a reply's Content-Type implies.
+// What a reply's Content-Type says: the file name extension it implies, and
+// whether it is a web page rather than a picture.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "net/content_type.h"
+#include "job/content_type.h"
 
 QString extension_for_content_type(const QString& contentType)
 {
