@@ -114,10 +114,11 @@ std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v)
     if (v.kam_ulozit.isEmpty())
         return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
     // A number typed in several places (…/001/img001.jpg): each of them changes,
-    // or the series is not clear; never only the last one.
+    // or the series is not clear; never only the last one. Addresses that
+    // differ outside their numbers are two series, never a range.
     if (auto s = serie_kdekoli(v.adresa1, v.adresa2); s && !s->dalsi.empty())
         m_kdekoli = s;
-    else if (lisi_se_na_vice_mistech(v.adresa1, v.adresa2))
+    else if (lisi_se_na_vice_mistech(v.adresa1, v.adresa2) || addressesDifferOutsideNumbers(v.adresa1, v.adresa2))
         return kNejasnaMista;
     return std::nullopt;
 }

@@ -268,6 +268,21 @@ bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2)
     return rozdily && rozdily->size() > 1 && !serie_kdekoli(adresa1, adresa2);
 }
 
+bool addressesDifferOutsideNumbers(const QString& adresa1, const QString& adresa2)
+{
+    auto hostLowered = [](const QString& a) {
+        const qsizetype host = konec_hostitele(a);
+        return a.left(host).toLower() + a.mid(host);
+    };
+    const QString a1 = hostLowered(adresa1);
+    const auto rozdily = lisici_se_cisla(a1, hostLowered(adresa2));
+    if (!rozdily)
+        return true;
+    // A number in the host names another server, not another image.
+    const qsizetype host = konec_hostitele(a1);
+    return std::any_of(rozdily->begin(), rozdily->end(), [host](const Rozdil& r) { return r.v1.od < host; });
+}
+
 std::optional<SerieKdekoli> serie_prvni_adresy(const QString& adresa1)
 {
     const qsizetype host = konec_hostitele(adresa1);

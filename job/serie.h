@@ -85,6 +85,11 @@ std::optional<SerieKdekoli> serie_kdekoli(const QString& adresa1, const QString&
 // series: it is not clear which number is meant to change.
 bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2);
 
+// The addresses differ in more than their runs of digits after the host: in
+// the host, a folder, the name around the number, the query. Two addresses of
+// one series never do; scheme and host are compared regardless of case.
+bool addressesDifferOutsideNumbers(const QString& adresa1, const QString& adresa2);
+
 // The series the first address alone names: its number just before the
 // path's extension or, when there is none, its last number after the host.
 // The last number is unknown (taken as the first); nullopt when it has none.
