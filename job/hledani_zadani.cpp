@@ -16,7 +16,7 @@ std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const
     std::optional<SerieKdekoli> s;
     if (!a2.isEmpty()) {
         s = serie_kdekoli(a1, a2);
-        if (!s && (lisi_se_na_vice_mistech(a1, a2) || addressesDifferOutsideNumbers(a1, a2)))
+        if (!s && lisi_se_na_vice_mistech(a1, a2))
             return QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.");
     }
     if (!s)

@@ -146,7 +146,7 @@ void TestFindLast::menuItem()
     QVERIFY(program);
     const QList<QAction*> actions = program->actions();
     QCOMPARE(actions.indexOf(w->NajitPosledni1) + 1, actions.indexOf(w->Nastaveni1));
-    QCOMPARE(w->NajitPosledni1->text(), QString("Najít poslední obrázek"));
+    QCOMPARE(w->NajitPosledni1->text(), QString("&Najít poslední obrázek"));
     QCOMPARE(w->NajitPosledni1->shortcut(), QKeySequence("Ctrl+L"));
     QVERIFY(w->NajitPosledni1->isEnabled());
     // The shortcut from a field: an empty first address has no number.
