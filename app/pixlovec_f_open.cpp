@@ -46,7 +46,8 @@ QString shown_path(const QString& path)
 void TForm1::open_row(int radek)
 {
     const QString cesta = m_job->cesta_radku(radek).value_or(QString());
-    desktop::openFile(cesta, this, [this, cesta](desktop::OpenFailure why) { run([=, this] { imageNotOpened(cesta, why); }); });
+    desktop::openFile(cesta, this,
+                      [this, cesta](desktop::OpenFailure why) { run([=, this] { imageNotOpened(cesta, why); }); });
 }
 
 void TForm1::imageNotOpened(const QString& cesta, desktop::OpenFailure why)
