@@ -73,6 +73,8 @@ private slots:
     void closingMidJob_data();
     void closingMidJob();
     void tabStopsShowTheirFocus();
+    void realAskingBox_data();
+    void realAskingBox();
     void ctrlQQuitsWhenIdle();
     void ctrlQMidJobAsksThenQuitsWhenDone();
 
@@ -600,6 +602,45 @@ void TestWindowKeys::tabStopsShowTheirFocus()
     QCOMPARE(w->delka_cisla->text(), QString("3"));
     QTest::keyClick(w->delka_cisla_sipky, Qt::Key_Down);
     QCOMPARE(w->delka_cisla->text(), QString("2"));
+}
+
+void TestWindowKeys::realAskingBox_data()
+{
+    // What is done in the real box, and the button the caller learns was chosen.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("first button") << "Skončit" << 0;
+    QTest::newRow("last button") << "Pokračovat" << 1;
+    QTest::newRow("Enter") << "Enter" << 0;
+    QTest::newRow("Escape") << "Escape" << 1;
+}
+
+void TestWindowKeys::realAskingBox()
+{
+    QFETCH(QString, action);
+    message_box::setHook(nullptr);
+    QStringList shown;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            shown << b->text();
+            // Every caption whole.
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            if (b->text() == action)
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        if (action == "Enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (action == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const int chosen = message_box::ask(w.get(), "Pixlovec", kStillRunning, BoxIcon::Question,
+                                        {"Skončit", "Pokračovat"});
+    message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"Pokračovat", "Skončit"}));
+    QTEST(chosen, "chosen");
 }
 
 void TestWindowKeys::ctrlQQuitsWhenIdle()
