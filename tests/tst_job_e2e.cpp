@@ -12,6 +12,7 @@
 #include "test_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +86,7 @@ private:
     void serveSeries(const QString& prefix, int from, int to, int width, const QString& ext = ".jpg");
     void type(const QString& a1, const QString& a2, const QString& base = "x", int width = 3, int from = 1);
     void start();
+    void pressStop();   // the button pressed as Stop
     QStringList texts() const;
     QStringList paths() const;
     QString statusTip(int row) const;
@@ -95,6 +97,7 @@ private:
     QList<MessageBoxCall> boxes;
     std::map<QString, QByteArray> served;   // path -> body
     QTemporaryDir settingsDir;
+    QElapsedTimer started;   // since the last start()
 };
 
 namespace {
@@ -175,6 +178,15 @@ void TestJobE2E::type(const QString& a1, const QString& a2, const QString& base,
 
 void TestJobE2E::start()
 {
+    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    // After the click: the window's own clock started within it.
+    started.start();
+}
+
+void TestJobE2E::pressStop()
+{
+    // A press just after Start is taken for the second click of a double click.
+    QTest::qWait(int(std::max<qint64>(0, 400 - started.elapsed())));
     QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
 }
 
@@ -369,7 +381,7 @@ void TestJobE2E::stop()
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
         QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
-    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
+    pressStop();
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QCOMPARE(w->vypis_cell(during, 1), QString("Zastaveno"));
@@ -814,7 +826,7 @@ void TestJobE2E::requestAheadGoesWithStopAndFailure()
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/a/i2.jpg"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(temp_files(dir->path()).size(), 2, 10000);
         QCOMPARE(w->vypis_cell(2, 0), QString());   // its row comes when image 1 is in
-        QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+        pressStop();
         QCOMPARE(w->vypis_cell(1, 1), QString("Zastaveno"));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
@@ -865,7 +877,7 @@ void TestJobE2E::startAfterStopThatFailsValidation()
     type(server->url("/v/i1.jpg"), server->url("/v/i2.jpg"), "x", 1);
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(1, 3).isEmpty(), 10000);
-    start();   // Stop
+    pressStop();
     w->adresa2->clear();
     start();
     QCOMPARE(texts(), QStringList{"Nejsou vyplněny obě adresy."});

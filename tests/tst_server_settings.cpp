@@ -11,6 +11,7 @@
 #include "test_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -410,8 +411,12 @@ void TestServerSettings::stopEndsThePause()
     setting("pause_min", 600);
     setting("pause_max", 600);
     run(server->url("/z/i1.jpg"), server->url("/z/i3.jpg"), false);
+    QElapsedTimer started;
+    started.start();
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(2, 1), QString("Čeká se"), 10000);
     QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
+    // A press just after Start is taken for the second click of a double click.
+    QTest::qWait(int(std::max<qint64>(0, 400 - started.elapsed())));
     QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);   // Stop
     QCOMPARE(w->vypis_cell(2, 1), QString("Zastaveno"));
     QVERIFY(w->adresa1->isEnabled());
