@@ -45,6 +45,8 @@ void openFile(const QString& path, QObject* context, std::function<void(OpenFail
     // An absolute path, which cannot be taken for an option.
     process->setArguments({target.absoluteFilePath()});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Nothing to read: a viewer started by xdg-open must not inherit a pipe from us.
+    process->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QObject::connect(process, &QProcess::finished, context, [failed](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit)
