@@ -55,6 +55,10 @@ const QStringList kNavod = {
 // times a second look no different at 60.
 constexpr int kFrameMs = 33;
 
+// A habitual double click on the button would stop the job it has just
+// started: a second press this soon after Start is taken as part of it.
+constexpr int kSecondPressMs = 400;
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -78,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     m_obnova->setInterval(kFrameMs);
     connect(m_obnova, &QTimer::timeout, this, [this] { obnov_zobrazeni(); });
     bindEvents();
+    bindKeys();
     new FramePacer(this, kFrameMs);
     run([this] { FormCreate(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -174,6 +179,7 @@ void TForm1::FormCreate()
 
 void TForm1::uloha_zacala()
 {
+    m_startedAt.start();
     QSettings ulozene(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
     uloz_posledni_vstupy(ulozene, {kam_ulozit->text(), nazev_souboru->text(), delka_cisla->text().toInt(),
                                    pocitat_obrazky_od->text()});
@@ -262,8 +268,10 @@ void TForm1::vybrat_misto_tlacitkoClick()
 
 void TForm1::stahnout_obrazkyClick()
 {
-    if (m_hledani && m_hledani->bezi())
+    if (searching())
         return zastav_hledani();
+    if (m_job->state().stahovani_bezi && m_startedAt.isValid() && m_startedAt.elapsed() < kSecondPressMs)
+        return;
     show_error(m_job->stahnout_obrazkyClick(vstupy(), nastaveni()));
 }
 
@@ -415,6 +423,10 @@ std::optional<QString> TForm1::nahraj_nahled(const QString& cesta)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
     m_job->zrus_vse();
     m_fetcher->zrus_vse();
     m_hledani.reset();
@@ -423,6 +435,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::Ukoncit1Click()
 {
+    // Qt closes the windows first, so a running job is asked about as a closed window is.
     QCoreApplication::quit();
 }
 

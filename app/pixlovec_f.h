@@ -4,6 +4,7 @@
 
 #include "job/download_job.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -25,6 +26,9 @@ class THTTPGet;
 class VypisModel;
 class FetcherSlots;
 class HledaniPosledniho;
+namespace desktop {
+enum class OpenFailure;
+}
 
 class TForm1 : public QMainWindow, private JobView, private JobTimers {
     Q_OBJECT
@@ -122,6 +126,15 @@ private:
     void run(const std::function<void()>& handler);
     void show_error(const std::optional<QString>& error);
     void open_row(int radek);
+    // The box of an image the desktop could not open (pixlovec_f_open.cpp).
+    void imageNotOpened(const QString& cesta, desktop::OpenFailure why);
+    // The keyboard (pixlovec_f_keys.cpp).
+    void bindKeys();
+    void startFromField();
+    void showRowMenu();
+    // Asks whether to end while a job runs (pixlovec_f_close.cpp).
+    bool confirmClose();
+    bool searching() const;
     // Shows what the job has changed since the last frame.
     void obnov_zobrazeni();
     void naplanuj_obnovu();
@@ -171,4 +184,5 @@ private:
     bool m_vlastni_vyber = false;   // the selection is being moved by vypisMouseDown
     QString m_nahled_cesta;         // the file the preview shows
     std::vector<QTimer*> m_pauzy;   // a slot's pause before its next image
+    QElapsedTimer m_startedAt;      // when the running job was started
 };

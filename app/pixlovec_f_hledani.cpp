@@ -10,9 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+bool TForm1::searching() const
+{
+    return m_hledani && m_hledani->bezi();
+}
+
 void TForm1::NajitPosledni1Click()
 {
-    if (m_job->state().stahovani_bezi || (m_hledani && m_hledani->bezi()))
+    if (m_job->state().stahovani_bezi || searching())
         return;
     const auto zadani = zadani_hledani(adresa1->text(), adresa2->text());
     if (const auto* chyba = std::get_if<QString>(&zadani)) {

@@ -153,22 +153,23 @@ void TForm1::createControls()
 
 void TForm1::createMenus()
 {
-    QMenu* program = menuBar()->addMenu(QStringLiteral("Program"));
+    // The underlined letters: Alt+P and Alt+N open the menus, a letter chooses an item.
+    QMenu* program = menuBar()->addMenu(QStringLiteral("&Program"));
     program->setObjectName(QStringLiteral("Program1"));
-    NajitPosledni1 = program->addAction(QStringLiteral("Najít poslední obrázek"));
+    NajitPosledni1 = program->addAction(QStringLiteral("&Najít poslední obrázek"));
     NajitPosledni1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    Nastaveni1 = program->addAction(QStringLiteral("Nastavení…"));
+    Nastaveni1 = program->addAction(QStringLiteral("Na&stavení…"));
     program->addSeparator();
-    Ukoncit1 = program->addAction(QStringLiteral("Ukončit"));
-    QMenu* napoveda = menuBar()->addMenu(QStringLiteral("Nápověda"));
+    Ukoncit1 = program->addAction(QStringLiteral("&Ukončit"));
+    QMenu* napoveda = menuBar()->addMenu(QStringLiteral("&Nápověda"));
     napoveda->setObjectName(QStringLiteral("Napoveda1"));
-    Navod1 = napoveda->addAction(QStringLiteral("Návod"));
-    Oaplikaci1 = napoveda->addAction(QStringLiteral("O aplikaci"));
+    Navod1 = napoveda->addAction(QStringLiteral("&Návod"));
+    Oaplikaci1 = napoveda->addAction(QStringLiteral("&O aplikaci"));
 
     PopupMenu1 = new QMenu(this);
-    Otevrit1 = PopupMenu1->addAction(QStringLiteral("Otevřít"));
+    Otevrit1 = PopupMenu1->addAction(QStringLiteral("&Otevřít"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Kopirovat1 = PopupMenu1->addAction(QStringLiteral("Kopírovat"));
+    Kopirovat1 = PopupMenu1->addAction(QStringLiteral("&Kopírovat"));
 
     connect(NajitPosledni1, &QAction::triggered, this, [this] { run([this] { NajitPosledni1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });

@@ -2,7 +2,6 @@
 // and copying the images of the last finished job, and where in the
 // listing a click counts as one on a row.
 
-#include "app/desktop.h"
 #include "app/event_hook.h"
 #include "app/nahled_widget.h"
 #include "app/preview_load.h"
@@ -51,11 +50,6 @@ void TForm1::set_vypis_row(int radek)
 bool TForm1::downloaded_row(int radek) const
 {
     return radek >= 1 && m_job->cesta_radku(radek).has_value();
-}
-
-void TForm1::open_row(int radek)
-{
-    desktop::openFile(m_job->cesta_radku(radek).value_or(QString()));
 }
 
 void TForm1::vypisClick()

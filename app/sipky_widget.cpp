@@ -1,6 +1,8 @@
 #include "app/sipky_widget.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 SipkyWidget::SipkyWidget(int minimum, int maximum, QWidget* parent)
@@ -35,9 +37,50 @@ void SipkyWidget::stepBy(int steps)
 
 void SipkyWidget::resizeEvent(QResizeEvent*)
 {
-    const int half = height() / 2;
-    m_up->setGeometry(0, 0, width(), half);
-    m_down->setGeometry(0, half, width(), height() - half);
+    placeButtons();
+}
+
+void SipkyWidget::placeButtons()
+{
+    // The buttons cover the widget; with the focus they leave a pixel around
+    // them for the frame.
+    const QRect area = hasFocus() ? rect().adjusted(1, 1, -1, -1) : rect();
+    const int half = area.height() / 2;
+    m_up->setGeometry(area.x(), area.y(), area.width(), half);
+    m_down->setGeometry(area.x(), area.y() + half, area.width(), area.height() - half);
+}
+
+void SipkyWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up)
+        stepBy(1);
+    else if (event->key() == Qt::Key_Down)
+        stepBy(-1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void SipkyWidget::focusInEvent(QFocusEvent* event)
+{
+    placeButtons();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void SipkyWidget::focusOutEvent(QFocusEvent* event)
+{
+    placeButtons();
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void SipkyWidget::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void SipkyWidget::changeEvent(QEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 // Up-down arrows attached to a one-digit field, moving it within a range.
+// A Tab stop of its own: the Up and Down keys move it, and a frame in the
+// highlight colour shows that it has the focus.
 
 #include <QWidget>
 
@@ -23,8 +25,14 @@ signals:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void placeButtons();
+
     QToolButton* m_up;
     QToolButton* m_down;
     int m_min;

@@ -37,7 +37,9 @@ bool quit_on_termination()
         char bytes[16];
         while (::read(read_end, bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() closes the windows first, and a window
+        // asks before it closes mid-job; a signal ends the program at once.
+        QCoreApplication::exit(0);
     });
 
     struct sigaction sa {};

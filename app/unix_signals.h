@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP end the program the way its Quit command does:
+// SIGTERM, SIGINT and SIGHUP end the program without asking, even mid-job:
 // the event loop returns, and the window's destructor cancels the transfer
 // and removes its temporary file. A signal handler may do next to nothing, so
 // it only writes a byte to a pipe that the main thread watches.

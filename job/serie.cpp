@@ -270,11 +270,30 @@ bool lisi_se_na_vice_mistech(const QString& adresa1, const QString& adresa2)
 
 SerieDvouAdres serie_dvou_adres(const QString& adresa1, const QString& adresa2)
 {
-    if (auto s = serie_kdekoli(adresa1, adresa2))
+    // A number in several places: each of them changes. Otherwise addresses
+    // that differ in several places, or outside their numbers (another host,
+    // folder, name or query), are two series, never a range.
+    auto s = serie_kdekoli(adresa1, adresa2);
+    if (s && !s->dalsi.empty())
         return {std::move(s), {}};
-    if (lisi_se_na_vice_mistech(adresa1, adresa2))
+    if (lisi_se_na_vice_mistech(adresa1, adresa2) || addressesDifferOutsideNumbers(adresa1, adresa2))
         return {std::nullopt, QStringLiteral("Adresy se liší na více místech; není jasné, které číslo se má měnit.")};
-    return {};
+    return {std::move(s), {}};
+}
+
+bool addressesDifferOutsideNumbers(const QString& adresa1, const QString& adresa2)
+{
+    auto hostLowered = [](const QString& a) {
+        const qsizetype host = konec_hostitele(a);
+        return a.left(host).toLower() + a.mid(host);
+    };
+    const QString a1 = hostLowered(adresa1);
+    const auto rozdily = lisici_se_cisla(a1, hostLowered(adresa2));
+    if (!rozdily)
+        return true;
+    // A number in the host names another server, not another image.
+    const qsizetype host = konec_hostitele(a1);
+    return std::any_of(rozdily->begin(), rozdily->end(), [host](const Rozdil& r) { return r.v1.od < host; });
 }
 
 std::optional<SerieKdekoli> serie_prvni_adresy(const QString& adresa1)

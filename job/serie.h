@@ -95,6 +95,11 @@ struct SerieDvouAdres {
 };
 SerieDvouAdres serie_dvou_adres(const QString& adresa1, const QString& adresa2);
 
+// The addresses differ in more than their runs of digits after the host: in
+// the host, a folder, the name around the number, the query. Two addresses of
+// one series never do; scheme and host are compared regardless of case.
+bool addressesDifferOutsideNumbers(const QString& adresa1, const QString& adresa2);
+
 // The series the first address alone names: its number just before the
 // path's extension or, when there is none, its last number after the host.
 // The last number is unknown (taken as the first); nullopt when it has none.

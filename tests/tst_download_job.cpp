@@ -213,6 +213,14 @@ void TestDownloadJob::validation_data()
     QTest::newRow("query and name, different numbers") << "http://x/p?n=5&f=a1.jpg" << "http://x/p?n=9&f=a3.jpg" << "f"
                                                        << nejasne;
     QTest::newRow("host and name") << "http://a1.x/p1.jpg" << "http://a2.x/p2.jpg" << "f" << nejasne;
+    QTest::newRow("another series' last image") << "http://x/gallery/img001.jpg" << "http://x/comic/p25.jpg" << "f"
+                                                << nejasne;
+    QTest::newRow("another folder") << "http://x/a/img01.jpg" << "http://x/b/img09.jpg" << "f" << nejasne;
+    QTest::newRow("another query") << "http://x/get?set=a&f=img01.jpg" << "http://x/get?set=b&f=img09.jpg" << "f"
+                                   << nejasne;
+    QTest::newRow("another host") << "http://x/img01.jpg" << "http://y/img09.jpg" << "f" << nejasne;
+    QTest::newRow("another series, extensions differ") << "http://x/gallery/img001.jpg" << "http://x/comic/p25.png"
+                                                       << "f" << "Přípony souborů jsou rozdílné.";
     // The seven come first.
     QTest::newRow("several places, no folder") << "http://x/001/a005.jpg" << "http://x/003/a009.jpg" << ""
                                                << "Není zadáno umístění, kam budou obrázky staženy.";
@@ -289,7 +297,7 @@ void TestDownloadJob::listingGrowsAndCountTexts_data()
 void TestDownloadJob::listingGrowsAndCountTexts()
 {
     QFETCH(int, count);
-    Rig rig("http://x/a01.jpg", count == 1 ? "http://x/b01.jpg" : QString("http://x/a%1.jpg").arg(count, 2, 10, QChar('0')));
+    Rig rig("http://x/a01.jpg", count == 1 ? "http://x/a1.jpg" : QString("http://x/a%1.jpg").arg(count, 2, 10, QChar('0')));
     rig.click();
     QCOMPARE(rig.view.info2, QString("Stahuje se obrázek 1 z %1").arg(count));
     for (int i = 1; i < count; ++i) {

@@ -112,7 +112,7 @@ void TestFindLast::menuItem()
     QVERIFY(program);
     const QList<QAction*> actions = program->actions();
     QCOMPARE(actions.indexOf(w->NajitPosledni1) + 1, actions.indexOf(w->Nastaveni1));
-    QCOMPARE(w->NajitPosledni1->text(), QString("Najít poslední obrázek"));
+    QCOMPARE(w->NajitPosledni1->text(), QString("&Najít poslední obrázek"));
     QCOMPARE(w->NajitPosledni1->shortcut(), QKeySequence("Ctrl+L"));
     QVERIFY(w->NajitPosledni1->isEnabled());
     // The shortcut from a field: an empty first address has no number.
@@ -232,8 +232,16 @@ void TestFindLast::searchThenDownloadThenSearchAgain()
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 6);
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
 
+    // The last address still names the other series: which number changes is
+    // not clear, and nothing is asked for until the user clears it.
     boxes.clear();
+    const auto asked = server->requests().size();
     w->adresa1->setText(server->url("/b/pic1.jpg"));
+    find();
+    QCOMPARE(texts(), QStringList{"Adresy se liší na více místech; není jasné, které číslo se má měnit."});
+    QCOMPARE(server->requests().size(), asked);
+    boxes.clear();
+    w->adresa2->clear();
     find();
     QTRY_VERIFY_WITH_TIMEOUT(w->prubeh_stahovani_info2->text().startsWith(kNalezeno), 10000);
     QCOMPARE(w->adresa2->text(), server->url("/b/pic9.jpg"));
@@ -267,7 +275,9 @@ void TestFindLast::stopDuringTheSearch()
     serveSeries("/x/i", 1, 30, 0);
     server->route("/x/i5.jpg", Reply::with("", Reply::Fault::StallBefore));
     w->adresa1->setText(server->url("/x/i1.jpg"));
-    w->adresa2->setText("kept as it was");
+    // A guess of the same series, left as it was by a search that is stopped.
+    const QString guess = server->url("/x/i3.jpg");
+    w->adresa2->setText(guess);
     find();
     QTRY_COMPARE_WITH_TIMEOUT(w->prubeh_stahovani_info2->text(),
                               QString("Hledá se poslední obrázek: zkouší se číslo 5"), 10000);
@@ -276,11 +286,11 @@ void TestFindLast::stopDuringTheSearch()
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QVERIFY(w->adresa1->isEnabled());
     QVERIFY(w->NajitPosledni1->isEnabled());
-    QCOMPARE(w->adresa2->text(), QString("kept as it was"));
+    QCOMPARE(w->adresa2->text(), guess);
     server->releaseStalls();
     QTest::qWait(100);
     QVERIFY(boxes.isEmpty());
-    QCOMPARE(w->adresa2->text(), QString("kept as it was"));
+    QCOMPARE(w->adresa2->text(), guess);
 
     // The next search runs at once.
     server->route("/x/i5.jpg", Reply::with(make_jpeg(QSize(5, 5))));

@@ -218,6 +218,9 @@ void TestHledaniKonce::zadani_data()
         << QStringList{"http://x.cz/a/img3.jpg", "http://x.cz/a/img12.jpg", "http://x.cz/a/img1000.jpg"} << 0;
     QTest::newRow("two places, different numbers") << "http://x.cz/001/img005.jpg" << "http://x.cz/003/img009.jpg"
         << QStringList{"Adresy se liší na více místech; není jasné, které číslo se má měnit."} << 0;
+    QTest::newRow("the last address of another series") << "http://x.cz/gallery/img001.jpg"
+        << "http://x.cz/comic/p25.jpg"
+        << QStringList{"Adresy se liší na více místech; není jasné, které číslo se má měnit."} << 0;
     QTest::newRow("no number") << "http://x.cz/a/img.jpg" << ""
         << QStringList{"Nebylo nalezeno pořadové číslo u obrázků."} << 0;
     QTest::newRow("a number in the host only") << "http://img1.x.cz/a.jpg" << ""

@@ -13,6 +13,7 @@
 #include "window_rig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,7 +321,7 @@ void TestJobE2E::stop()
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
         QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
-    start();   // Stop
+    pressStop();
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
     QCOMPARE(w->vypis_cell(during, 1), QString("Zastaveno"));
@@ -765,7 +766,7 @@ void TestJobE2E::requestAheadGoesWithStopAndFailure()
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/a/i2.jpg"), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(temp_files(dir->path()).size(), 2, 10000);
         QCOMPARE(w->vypis_cell(2, 0), QString());   // its row comes when image 1 is in
-        start();
+        pressStop();
         QCOMPARE(w->vypis_cell(1, 1), QString("Zastaveno"));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
@@ -816,7 +817,7 @@ void TestJobE2E::startAfterStopThatFailsValidation()
     type(server->url("/v/i1.jpg"), server->url("/v/i2.jpg"), "x", 1);
     start();
     QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(1, 3).isEmpty(), 10000);
-    start();   // Stop
+    pressStop();
     w->adresa2->clear();
     start();
     QCOMPARE(texts(), QStringList{"Nejsou vyplněny obě adresy."});

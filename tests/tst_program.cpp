@@ -1,5 +1,5 @@
 // The program as a process: its command line, and the termination signals
-// that end it the way its Quit command does.
+// that end it at once, mid-job too, without the question the window asks.
 //
 // A signal during a transfer is sent to a child: this test binary started
 // again with --child, which does what main() does (the application, the

@@ -29,6 +29,8 @@ private slots:
     void serie_kdekoli();
     void lisi_se_na_vice_mistech_data();
     void lisi_se_na_vice_mistech();
+    void addressesDifferOutsideNumbers_data();
+    void addressesDifferOutsideNumbers();
     void ocistena_adresa_data();
     void ocistena_adresa();
 };
@@ -318,6 +320,40 @@ void TestSerie::lisi_se_na_vice_mistech()
     QFETCH(QString, prvni);
     QFETCH(QString, posledni);
     QTEST(::lisi_se_na_vice_mistech(prvni, posledni), "nejasne");
+}
+
+void TestSerie::addressesDifferOutsideNumbers_data()
+{
+    QTest::addColumn<QString>("prvni");
+    QTest::addColumn<QString>("posledni");
+    QTest::addColumn<bool>("lisi");
+    QTest::newRow("different folder") << "http://x.cz/gallery/img001.jpg" << "http://x.cz/comic/img025.jpg" << true;
+    QTest::newRow("different name stem") << "http://x.cz/a/img001.jpg" << "http://x.cz/a/p25.jpg" << true;
+    QTest::newRow("different host") << "http://x.cz/a/img1.jpg" << "http://y.cz/a/img9.jpg" << true;
+    QTest::newRow("different port") << "http://x.cz:8080/img1.jpg" << "http://x.cz:8081/img9.jpg" << true;
+    QTest::newRow("the same number, another numbered host") << "http://10.0.0.1/img1.jpg" << "http://10.0.0.2/img1.jpg"
+                                                            << true;
+    QTest::newRow("different query") << "http://x.cz/img1.jpg?size=s" << "http://x.cz/img9.jpg?size=l" << true;
+    QTest::newRow("query against none") << "http://x.cz/img1.jpg?v=2" << "http://x.cz/img9.jpg" << true;
+    QTest::newRow("gallery against comic") << "http://x.cz/gallery/img001.jpg" << "http://x.cz/comic/p25.jpg" << true;
+    QTest::newRow("the number alone") << "http://x.cz/a/img001.jpg" << "http://x.cz/a/img120.jpg" << false;
+    QTest::newRow("the number grows a digit") << "http://x.cz/a/img9.jpg" << "http://x.cz/a/img10.jpg" << false;
+    QTest::newRow("the number in a folder and the name")
+        << "http://x.cz/001/img001.jpg" << "http://x.cz/003/img003.jpg" << false;
+    // Not one series, but for another reason, which has a rule of its own.
+    QTest::newRow("several numbers, each its own") << "http://x.cz/001/img005.jpg" << "http://x.cz/003/img009.jpg"
+                                                   << false;
+    QTest::newRow("the number in the query") << "http://x.cz/show.php?id=1" << "http://x.cz/show.php?id=30" << false;
+    QTest::newRow("scheme and host in capitals") << "HTTP://X.CZ/img1.jpg" << "http://x.cz/img9.jpg" << false;
+    QTest::newRow("a folder in capitals") << "http://x.cz/A/img1.jpg" << "http://x.cz/a/img9.jpg" << true;
+    QTest::newRow("the same address") << "http://x.cz/1/a1.jpg" << "http://x.cz/1/a1.jpg" << false;
+}
+
+void TestSerie::addressesDifferOutsideNumbers()
+{
+    QFETCH(QString, prvni);
+    QFETCH(QString, posledni);
+    QTEST(::addressesDifferOutsideNumbers(prvni, posledni), "lisi");
 }
 
 void TestSerie::ocistena_adresa_data()

@@ -11,6 +11,7 @@
 #include "window_rig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -376,7 +377,7 @@ void TestServerSettings::stopEndsThePause()
     run(server->url("/z/i1.jpg"), server->url("/z/i3.jpg"), false);
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(2, 1), QString("Čeká se"), 10000);
     QCOMPARE(w->vypis_cell(1, 1), QString("Stažen"));
-    start();   // Stop
+    pressStop();   // Stop
     QCOMPARE(w->vypis_cell(2, 1), QString("Zastaveno"));
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));

@@ -128,11 +128,11 @@ void TestWindow::layoutMatchesTheDesign()
     QStringList menus;
     for (QAction* a : w->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"Program", "Nápověda"}));
+    QCOMPARE(menus, (QStringList{"&Program", "&Nápověda"}));
     QStringList popup;
     for (QAction* a : w->PopupMenu1->actions())
         popup << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(popup, (QStringList{"Otevřít", "-", "Kopírovat"}));
+    QCOMPARE(popup, (QStringList{"&Otevřít", "-", "&Kopírovat"}));
 }
 
 void TestWindow::listingPaintsAsTheStyleDoes()
@@ -386,7 +386,7 @@ void TestWindow::settingsDialog()
     QStringList items;
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"Najít poslední obrázek", "Nastavení…", "-", "Ukončit"}));
+    QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "Na&stavení…", "-", "&Ukončit"}));
 
     QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
 

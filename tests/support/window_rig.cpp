@@ -1,5 +1,7 @@
 #include "window_rig.h"
 
+#include <algorithm>
+
 #include "libcurl_ready.h"
 
 #include "app/desktop.h"
@@ -36,7 +38,10 @@ void WindowRig::openWindow()
     QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec")).clear();
     boxes.clear();
     opened.clear();
+    answer = -1;
     catchBoxes();
+    // Nothing is opened for real unless a test says so.
+    desktop::setOpenHook([this](const QString& path) { opened << path; });
     server = std::make_unique<TestServer>();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
@@ -58,6 +63,8 @@ void WindowRig::closeWindow()
 void WindowRig::catchBoxes()
 {
     message_box::setHook([this](const MessageBoxCall& c) { boxes << c; });
+    message_box::setAnswerHook(
+        [this](const MessageBoxCall& c) { return answer < 0 ? int(c.buttons.size()) - 1 : answer; });
 }
 
 QStringList WindowRig::texts() const
@@ -85,5 +92,13 @@ void WindowRig::type(const QString& first, const QString& last, const QString& b
 
 void WindowRig::start()
 {
+    QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
+    // After the click: the window's own clock started within it.
+    started.start();
+}
+
+void WindowRig::pressStop()
+{
+    QTest::qWait(int(std::max<qint64>(0, 400 - started.elapsed())));
     QTest::mouseClick(w->stahnout_obrazky, Qt::LeftButton);
 }

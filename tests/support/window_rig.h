@@ -12,6 +12,7 @@
 
 #include "test_server.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,11 +42,16 @@ protected:
     void type(const QString& first, const QString& last, const QString& base = "x", int width = 1, int from = 1);
     // Presses the Start button, which reads "Zastavit …" while something runs.
     void start();
+    // Presses it as Stop, as a user would: no sooner than 400 ms after the
+    // last start(), since a press within is taken for a double click's second.
+    void pressStop();
 
     std::unique_ptr<TestServer> server;
     std::unique_ptr<TForm1> w;
     std::unique_ptr<QTemporaryDir> dir;   // the test's own files
     QList<MessageBoxCall> boxes;
+    int answer = -1;   // the button chosen in a box that asks; -1 for its last
     QStringList opened;   // the files the window had the desktop open
     QTemporaryDir settingsDir;   // the user's own settings are never read or written
+    QElapsedTimer started;       // since the last start()
 };
