@@ -249,6 +249,9 @@ void JobOutput::drawStatus()
     const int room = terminal_columns() - 1;
     if (text.size() > room)
         text.truncate(std::max(room, 0));
+    if (m_statusShown && text == m_lastStatus)
+        return;
+    m_lastStatus = text;
     const QByteArray bytes = ("\r" + text + "\033[K").toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);

@@ -75,6 +75,7 @@ private:
     qint64 m_failed = 0;
     bool m_inputRefused = false;
     bool m_statusShown = false;
+    QString m_lastStatus;
     bool m_running_job = false;
     // The boxes that end a job, shown below its last status line.
     std::vector<std::pair<FILE*, QString>> m_closing;
