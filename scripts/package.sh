@@ -18,6 +18,9 @@ dpkg-deb -x "$deb" "$files"
 desktop-file-validate "$files"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$files"/usr/share/metainfo/*.metainfo.xml
 dpkg-deb -f "$deb" Package Version Architecture Section Depends
-# Errors, warnings and the informational tags; overridden tags are listed too.
-lintian --display-info --show-overrides --fail-on error,warning,info "$deb"
+# Errors, warnings and the informational tags fail the script; the overridden
+# ones are listed after, with their reasons (lintian would count them as
+# failures if listed in the same run).
+lintian --display-info --fail-on error,warning,info "$deb"
+lintian --show-overrides --fail-on none "$deb" | grep -v '^[EWI]:' || true
 echo "$deb"
