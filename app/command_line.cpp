@@ -6,13 +6,54 @@
 namespace {
 
 const char* const kHelp =
-    "Použití: pixlovec [přepínač]\n"
-    "Stáhne číslovanou sérii obrázků z webu; vše se zadává v okně.\n"
+    "Použití: pixlovec [přepínač Qt]\n"
+    "        pixlovec PRVNÍ POSLEDNÍ [přepínače]\n"
+    "        pixlovec PRVNÍ --find-last [přepínače]\n"
+    "        pixlovec PRVNÍ --print-last\n"
+    "        pixlovec --batch SOUBOR [přepínače]\n"
+    "Stáhne číslovanou sérii obrázků z webu. Bez adres otevře okno; s adresami\n"
+    "stáhne sérii od PRVNÍ po POSLEDNÍ adresu bez okna a bez displeje, s pravidly\n"
+    "a nastavením okna. Přepínače platí jen pro tento běh a neukládají se.\n"
     "\n"
-    "  -h, --help     vypíše tento návod\n"
-    "      --version  vypíše verzi programu\n"
+    "  -o, --folder SLOŽKA   kam obrázky uložit (výchozí: aktuální složka)\n"
+    "  -n, --name ZÁKLAD     základ názvů souborů (výchozí: název souboru první\n"
+    "                        adresy bez čísla a přípony)\n"
+    "  -w, --width N         délka pořadového čísla v názvu, 1 až 9 (výchozí: jako\n"
+    "                        v první adrese)\n"
+    "  -c, --counter N       počítat obrázky od N (výchozí: číslo první adresy)\n"
+    "  -j, --parallel N      stahovat N obrázků najednou, 1 až 8\n"
+    "      --on-error stop|skip  při chybě skončit, nebo obrázek přeskočit\n"
+    "      --retries N       počet dalších pokusů, 0 až 10\n"
+    "      --referer none|folder|ADRESA  hlavička Referer\n"
+    "      --skip-existing   přeskočit obrázky, které už ve složce jsou\n"
+    "      --find-last       nejdřív najít poslední obrázek; POSLEDNÍ pak může chybět\n"
+    "      --print-last      jen najít a vypsat adresu posledního obrázku\n"
+    "      --batch SOUBOR    série ze souboru, na řádku PRVNÍ POSLEDNÍ [přepínače];\n"
+    "                        # začíná komentář, \\ na konci řádku pokračuje dalším\n"
+    "  -q, --quiet           vypisovat jen chyby\n"
+    "  -h, --help            vypíše tento návod\n"
+    "      --version         vypíše verzi programu\n"
     "\n"
-    "Přepínače Qt, například -platform nebo -style, platí jako u jiných programů Qt.\n";
+    "Na terminálu ukazuje jeden řádek s průběhem a nad ním chyby; jinak vypíše\n"
+    "řádek za každý obrázek. Chyby jdou na standardní chybový výstup.\n"
+    "\n"
+    "Návratové hodnoty:\n"
+    "  0    všechny obrázky staženy, nebo nic nového\n"
+    "  1    některé obrázky se nepodařilo stáhnout a úloha pokračovala (skip)\n"
+    "  2    chybné zadání: přepínače, adresy, kontrola vstupů\n"
+    "  3    úloha skončila chybou\n"
+    "  4    v dávce se některé řádky nepodařily\n"
+    "  130  přerušeno klávesami Ctrl+C, 143 signálem SIGTERM (128 + číslo signálu)\n"
+    "\n"
+    "Přepínače Qt, například -platform nebo -style, platí pro okno jako u jiných\n"
+    "programů Qt.\n";
+
+// Qt's own options (QGuiApplication, QApplication), which it takes out of
+// argv itself; each as -name or --name.
+const char* const kQtWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                    "qwindowicon", "qwindowtitle", "style", "stylesheet", "session", "display",
+                                    "geometry", "title", "name", "visual"};
+const char* const kQtAlone[] = {"reverse", "nograb", "dograb", "widgetcount", "testability", "sync"};
 
 } // namespace
 
@@ -28,6 +69,36 @@ std::optional<CommandLineAnswer> informational(int argc, const char* const* argv
             return CommandLineAnswer{0, "Pixlovec " PIXLOVEC_VERSION "\n", false};
     }
     return std::nullopt;
+}
+
+QStringList own_arguments(int argc, const char* const* argv)
+{
+    QStringList own;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        if (name.starts_with("--"))
+            name.remove_prefix(2);
+        else if (name.starts_with("-"))
+            name.remove_prefix(1);
+        else
+            name = {};
+        name = name.substr(0, name.find('='));
+        bool qt = false;
+        for (const char* q : kQtAlone)
+            qt = qt || name == q;
+        bool with_value = false;
+        for (const char* q : kQtWithValue)
+            with_value = with_value || name == q;
+        if (with_value && arg.find('=') == std::string_view::npos) {
+            ++i;   // its value
+            continue;
+        }
+        if (qt || with_value || name.starts_with("qmljsdebugger"))
+            continue;
+        own << QString::fromLocal8Bit(argv[i]);
+    }
+    return own;
 }
 
 std::optional<CommandLineAnswer> leftover(const QStringList& arguments)

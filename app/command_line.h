@@ -1,8 +1,7 @@
 #pragma once
-// The command line. The program takes no arguments of its own besides
-// --help and --version, which are answered before any window or display is
-// needed; Qt's options (-platform, -style, …) are left for QApplication, which
-// takes them out of argv, so whatever remains after it is unknown.
+// The command line, read before any window or display is needed: --help and
+// --version are answered at once; anything besides Qt's own options (-platform,
+// -style, …) runs a job without a window (cli/); with none the window opens.
 
 #include <QStringList>
 
@@ -19,6 +18,10 @@ namespace command_line {
 
 // --help or --version anywhere: the text to print, and no window.
 std::optional<CommandLineAnswer> informational(int argc, const char* const* argv);
+
+// The arguments that are not Qt's own options, the program's name aside:
+// none opens the window, any runs the command line.
+QStringList own_arguments(int argc, const char* const* argv);
 
 // `arguments` as QCoreApplication has them after Qt took its own: an answer
 // for the first one that is left, the program's name aside.

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,9 @@ const QString kChromeWindows = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win
 NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Nastavení"));
+    // A dialog takes the process's locale, not the window's: its decimal
+    // fields read "0,0" whatever the machine's locale is.
+    setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // The main window's faces: Arial for captions, Tahoma for what is edited.
     setFont(pismo(QStringLiteral("Arial"), 13));

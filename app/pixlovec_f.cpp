@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -64,6 +65,9 @@ constexpr int kSecondPressMs = 400;
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Pixlovec"));
+    // Czech number forms in every field, whatever the process's locale (C on
+    // many machines). The listing groups its digits itself.
+    setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();

@@ -13,6 +13,10 @@
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
 #   sw as s, through the real window on an X server (Xvfb), timed from the
 #      click to the newest file, with a fresh window for each run
+#   cli the command line (no window) against curl's globbing on one kept
+#      connection, both timed as whole processes: the images of s on
+#      loopback, and those of h behind the delayed link over plain http
+#      (needs root, as h does)
 # Behind a 20 ms round trip (https, nginx in a network namespace of its own):
 #   h  200 images of 100 KiB       H  50 images of 2 MiB
 # Behind a 50 ms round trip, in a run of its own (bash scripts/bench.sh h50):
@@ -48,15 +52,15 @@ want() { [[ " ${CASES[*]} " == *" $1 "* ]]; }
 # Median, min and max of one number a line.
 median() { sort -g | awk '{a[NR]=$1} END {n=NR; printf "%s %s %s", (n%2)?a[(n+1)/2]:(a[n/2]+a[n/2+1])/2, a[1], a[n]}'; }
 delayed=false
-{ want h || want H || want h50; } && delayed=true
+{ want h || want H || want h50 || want cli; } && delayed=true
 if $delayed && [ "$(id -u)" -ne 0 ]; then
-  echo "bench: the cases h, H and h50 create network namespaces and need root" >&2
+  echo "bench: the cases h, H, h50 and cli create network namespaces and need root" >&2
   exit 1
 fi
 # The delay of the link each way; h50's link is slower than h's and H's.
 link_ms=10
 if want h50; then
-  if want h || want H; then
+  if want h || want H || want cli; then
     echo "bench: h50 needs a run of its own (its link has another delay)" >&2
     exit 1
   fi
@@ -103,12 +107,12 @@ trap 'exit 143' TERM HUP
 # --- data ---------------------------------------------------------------
 www=$work/www
 mkdir -p "$www"/{s,k,m,b,r,h,H,h50,link} "$work/tmp" "$work/out"
-{ want s || want sw; } && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
+{ want s || want sw || want cli; } && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
 want k && (cd "$www/k" && head -c $((10000 * 1024)) /dev/urandom | split -b 1024 -d -a 5 --additional-suffix=.jpg - img)
 want m && (cd "$www/m" && head -c $((100 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 want b && head -c $((512 * 1048576)) /dev/urandom > "$www/b/big1.bin"
 want r && head -c $((4 * 1048576)) /dev/urandom > "$www/r/rate1.bin"
-want h && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
+{ want h || want cli; } && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want h50 && (cd "$www/h50" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want H && (cd "$www/H" && head -c $((50 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
 if $delayed; then
@@ -408,6 +412,18 @@ if want sw; then
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null || true
 fi
+# The command line as a script or a timer runs it: the program started for the
+# job and ended with it, quiet, with a configuration of its own (the
+# defaults: one image at a time, each asked for before the one before it ends).
+CLI=$PWD/build-bench/app/pixlovec
+cli_conf=$work/config-cli
+mkdir -p "$cli_conf/Pixlovec"
+printf '[General]\n' > "$cli_conf/Pixlovec/Pixlovec.conf"
+if want cli; then
+  run_case cli-s 1000 0 "$RUNS" \
+    "cli|cli|env XDG_CONFIG_HOME=$cli_conf $CLI -q -o $o $base/s/img0000.jpg $base/s/img0999.jpg" \
+    "curl-keepalive|cli|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'"
+fi
 if want k; then
   run_case k 10000 0 "$RUNS" \
     "ours|ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
@@ -463,6 +479,11 @@ if $delayed; then
   want h && delayed_case h 200 102400 3
   want H && delayed_case H 50 2097152 3
   want h50 && delayed_case h50 200 102400 3
+  # Plain http on both sides: the command line has no option for a further
+  # trusted certificate, and curl gets the same link and server.
+  want cli && run_case cli-h 200 102400 "$DELAYED_RUNS" \
+    "cli|cli|env XDG_CONFIG_HOME=$cli_conf $CLI -q -o $o http://$server_ip/h/img000.jpg http://$server_ip/h/img199.jpg" \
+    "curl-keepalive|cli|curl -s --http1.1 -o '$o/#1.jpg' 'http://$server_ip/h/img[000-199].jpg'"
   RUN_IN=()
   CAFILE=""
   SERVER_LOG=""

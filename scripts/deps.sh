@@ -25,6 +25,13 @@ pixlovec_test_packages=(
   nghttp2-server
 )
 
+# Only the package script uses these: its tools and checks.
+pixlovec_package_packages=(
+  dpkg-dev file           # dpkg-shlibdeps and file compute the package's Depends
+  desktop-file-utils appstream
+  lintian
+)
+
 # Packages of `$@` that are not installed.
 pixlovec_missing() {
   local p

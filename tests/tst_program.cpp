@@ -109,9 +109,10 @@ void TestProgram::commandLine_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Použití: pixlovec …" << "";
     QTest::newRow("short help after Qt's option") << QStringList{"-style", "fusion", "-h"} << 0 << "Použití: pixlovec …"
                                                   << "";
-    // Qt's own options are taken; what is left is refused before the window opens.
+    // Anything besides Qt's own options is the command line's, with no window.
     QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"} << 2 << "" << "„--bogus“";
-    QTest::newRow("an argument") << QStringList{"-platform", "offscreen", "obr.jpg"} << 2 << "" << "„obr.jpg“";
+    QTest::newRow("one address") << QStringList{"-platform", "offscreen", "obr1.jpg"} << 2 << ""
+                                 << "Nejsou vyplněny obě adresy.";
 }
 
 void TestProgram::commandLine()
@@ -133,7 +134,9 @@ void TestProgram::commandLine()
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     if (out.endsWith(QChar(0x2026))) {
         QVERIFY2(stdoutText.startsWith(out.chopped(1)), qPrintable(stdoutText));
-        QVERIFY(stdoutText.count('\n') <= 10);
+        QVERIFY(stdoutText.count('\n') <= 60);
+        for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+            QVERIFY2(stdoutText.contains(code), code);   // the exit codes
     } else {
         QCOMPARE(stdoutText, out);
     }

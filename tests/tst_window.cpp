@@ -67,6 +67,7 @@ private slots:
     void damagedSettingsFileIsWrittenAnewWithoutAlarm();
     void qtsOwnTextsAreCzech();
     void settingsServerPage();
+    void czechNumbersWhateverTheLocale();
     void errorBoxAddsFullStop_data();
     void errorBoxAddsFullStop();
     void previewLoad_data();
@@ -674,6 +675,30 @@ void TestWindow::largePhotoIsDecodedReduced()
     QCOMPARE(w->nahled->picture().size(), QSize(375, 250));
     const PreviewPicture exact = load_preview(path, QSize(3000, 2000));
     QCOMPARE(exact.image.size(), QSize(3000, 2000));
+}
+
+void TestWindow::czechNumbersWhateverTheLocale()
+{
+    // CTest runs this test with LC_ALL=C: the process's numbers are C's.
+    QCOMPARE(QLocale::system().decimalPoint(), QString("."));
+    QCOMPARE(w->locale().decimalPoint(), QString(","));
+    QCOMPARE(w->kam_ulozit->locale().language(), QLocale::Czech);
+    QStringList shown;
+    double typed = -1;
+    withSettingsDialog([&](NastaveniDialog& d) {
+        d.pauza_do->setValue(0);   // the lower end follows
+        shown << d.pauza_od->text() << d.pauza_do->text();
+        d.pauza_do->setValue(2.5);
+        shown << d.pauza_do->text();
+        // Typed the Czech way, read the same.
+        d.pauza_od->selectAll();
+        QTest::keyClicks(d.pauza_od, "1,5");
+        d.pauza_od->interpretText();
+        typed = d.pauza_od->value();
+        d.reject();
+    });
+    QCOMPARE(shown, (QStringList{"0,0", "0,0", "2,5"}));
+    QCOMPARE(typed, 1.5);
 }
 
 QTEST_MAIN(TestWindow)

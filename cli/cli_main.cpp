@@ -1,0 +1,136 @@
+#include "cli/cli_main.h"
+
+#include "cli/batch_file.h"
+#include "cli/exit_codes.h"
+#include "cli/series_runner.h"
+#include "cli/stop_signals.h"
+
+#include "job/nastaveni.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void print_error(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+void print_line(const QString& text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+JobOutput::Form output_form()
+{
+    const char* term = std::getenv("TERM");
+    if (::isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0))
+        return JobOutput::Form::Terminal;
+    return JobOutput::Form::Plain;
+}
+
+QString result_text(int code)
+{
+    switch (code) {
+    case exit_code::kOk:
+        return QStringLiteral("hotovo");
+    case exit_code::kSomeFailed:
+        return QStringLiteral("některé obrázky se nepodařilo stáhnout");
+    case exit_code::kBadInput:
+        return QStringLiteral("chybné zadání");
+    case exit_code::kStopped:
+        return QStringLiteral("úloha skončila chybou");
+    default:
+        return QStringLiteral("přerušeno");
+    }
+}
+
+int run_batch(SeriesRunner& runner, const CliOptions& options)
+{
+    QFile file(options.batch);
+    if (!file.open(QIODevice::ReadOnly)) {
+        print_error(QStringLiteral("pixlovec: dávku „%1“ nelze přečíst: %2").arg(options.batch, file.errorString()));
+        return exit_code::kBadInput;
+    }
+    const std::vector<BatchLine> lines = read_batch(QString::fromUtf8(file.readAll()));
+    // The command line's options hold for every line; a line's own come after them.
+    CliOptions base = options;
+    base.batch.clear();
+
+    struct Result {
+        int line;
+        QString first;
+        int code;
+    };
+    std::vector<Result> results;
+    for (const BatchLine& line : lines) {
+        if (runner.signal())
+            break;
+        int code = exit_code::kBadInput;
+        QString first;
+        if (!line.error.isEmpty()) {
+            print_error(QStringLiteral("pixlovec: řádek %1 dávky: %2").arg(line.number).arg(line.error));
+        } else {
+            const auto parsed = parse_options(line.args, base, true);
+            if (const auto* error = std::get_if<QString>(&parsed)) {
+                print_error(QStringLiteral("Řádek %1 dávky: %2").arg(line.number).arg(*error));
+            } else {
+                const auto& o = std::get<CliOptions>(parsed);
+                first = o.first;
+                if (!o.quiet)
+                    print_line(QStringLiteral("Řádek %1: %2").arg(line.number).arg(line.args.join(QLatin1Char(' '))));
+                code = runner.run(o);
+            }
+        }
+        results.push_back({line.number, first, code});
+    }
+    if (!options.quiet) {
+        print_line(QStringLiteral("Souhrn dávky:"));
+        for (const Result& r : results)
+            print_line(QStringLiteral("  řádek %1: %2 (%3)%4")
+                           .arg(r.line)
+                           .arg(result_text(r.code))
+                           .arg(r.code)
+                           .arg(r.first.isEmpty() ? QString() : QStringLiteral(", ") + r.first));
+    }
+    if (runner.signal())
+        return exit_code::signalled(runner.signal());
+    for (const Result& r : results)
+        if (r.code != exit_code::kOk)
+            return exit_code::kBatchFailed;
+    return exit_code::kOk;
+}
+
+} // namespace
+
+namespace cli {
+
+int run(const QStringList& args)
+{
+    const auto parsed = parse_options(args);
+    if (const auto* error = std::get_if<QString>(&parsed)) {
+        print_error(*error);
+        return exit_code::kBadInput;
+    }
+    const auto& options = std::get<CliOptions>(parsed);
+    if (!options.batch.isEmpty() && !options.first.isEmpty()) {
+        print_error(QStringLiteral("pixlovec: s přepínačem --batch se adresy zadávají v dávce, ne „%1“")
+                        .arg(options.first));
+        return exit_code::kBadInput;
+    }
+    // The settings file is read, never written: the options hold for this run only.
+    SeriesRunner runner(output_form(),
+                        nacti_nastaveni(QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"))));
+    stop_signals::install([&runner](int sig) { runner.stop(sig); });
+    return options.batch.isEmpty() ? runner.run(options) : run_batch(runner, options);
+}
+
+} // namespace cli

@@ -1,0 +1,52 @@
+#pragma once
+// The command line of a job without a window: FIRST LAST and options, read
+// as a pure function over the argument list. A batch line is read the same
+// way, starting from what the command line gave.
+
+#include "job/download_job.h"
+#include "job/nastaveni.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+struct CliOptions {
+    QString first;   // the first image's address
+    QString last;    // the last one's; empty with --find-last or --print-last
+    std::optional<QString> folder;   // none: the current directory
+    std::optional<QString> name;
+    std::optional<int> width;
+    std::optional<QString> counter;
+    // Override the settings file for this run.
+    std::optional<int> parallel;
+    std::optional<Nastaveni::PriChybe> on_error;
+    std::optional<int> retries;
+    std::optional<QString> referer;   // "none", "folder" or an address
+    bool skip_existing = false;
+    bool find_last = false;
+    bool print_last = false;
+    bool quiet = false;
+    QString batch;   // a file of series, one a line
+
+    bool operator==(const CliOptions&) const = default;
+};
+
+// `args` without the program's name. The error is the whole line to print,
+// in Czech, for exit code 2. `in_batch`: a line of a batch file, which may
+// not name another batch.
+std::variant<CliOptions, QString> parse_options(const QStringList& args, const CliOptions& base = {},
+                                                bool in_batch = false);
+
+// The settings for this run: the file's, with what the command line overrides.
+Nastaveni with_overrides(Nastaveni n, const CliOptions& o);
+
+// The base of the saved names when none is given: the first address's file
+// name without its number and extension ("img" for …/img001.jpg).
+QString default_name(const QString& first);
+
+// What the window's fields would hold. Unless given, the names follow the
+// server's: the counter starts at the first address's number and is as wide
+// as it is written there.
+VstupyOkna job_inputs(const CliOptions& o, const QString& current_dir);

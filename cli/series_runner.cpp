@@ -1,0 +1,139 @@
+#include "cli/series_runner.h"
+
+#include "cli/exit_codes.h"
+
+#include "job/hledani_zadani.h"
+#include "net/hledani_posledniho.h"
+#include "net/job_runner.h"
+#include "net/transfer_series.h"
+
+#include <QDir>
+#include <QEventLoop>
+
+#include <cstdio>
+
+namespace {
+
+// What the window's fetcher sends every transfer with.
+TransferSettings base_settings()
+{
+    TransferSettings t;
+    t.AcceptTypes = QStringLiteral("*/*");
+    t.Agent = vychozi_agent();
+    t.BinaryData = true;
+    t.UseCache = true;
+    return t;
+}
+
+} // namespace
+
+SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings) : m_form(form), m_settings(std::move(settings)) {}
+
+void SeriesRunner::stop(int sig)
+{
+    if (m_signal == 0)
+        m_signal = sig;
+    if (m_job && m_job->running())
+        m_job->start({}, {});   // Stop: transfers cancelled, their temporary files removed
+    if (m_search && m_search->bezi())
+        m_search->zastav();
+    if (m_loop)
+        m_loop->quit();
+}
+
+int SeriesRunner::run(const CliOptions& o)
+{
+    if (m_signal)
+        return exit_code::signalled(m_signal);
+    QEventLoop loop;
+    m_loop = &loop;
+    const Nastaveni n = with_overrides(m_settings, o);
+    JobRunner* job = nullptr;
+    JobOutput out(o.quiet ? JobOutput::Form::Quiet : m_form,
+                  [&job] { return job ? job->job().state().pocet : 0; }, [&loop] { loop.quit(); });
+    struct Done {
+        SeriesRunner* r;
+        ~Done() { r->m_loop = nullptr; }
+    } done{this};
+
+    if (o.first.isEmpty()) {
+        out.error(QStringLiteral("pixlovec: chybí adresa prvního obrázku (návod vypíše pixlovec --help)"));
+        return exit_code::kBadInput;
+    }
+    CliOptions series = o;
+    if (o.find_last || o.print_last) {
+        const auto found = findLast(o, n, out);
+        if (const int* code = std::get_if<int>(&found))
+            return *code;
+        if (o.print_last) {
+            std::printf("%s\n", std::get<QString>(found).toUtf8().constData());
+            std::fflush(stdout);
+            return exit_code::kOk;
+        }
+        series.last = std::get<QString>(found);
+    }
+
+    bool failed = false;
+    JobRunner runner(out, [&](const QString& e) {
+        failed = true;
+        out.error(e);
+    }, base_settings());
+    job = &runner;
+    m_job = &runner;
+    runner.start(job_inputs(series, QDir::currentPath()), n);
+    if (runner.running())
+        loop.exec();
+    m_job = nullptr;
+    if (m_signal)
+        return exit_code::signalled(m_signal);
+    if (out.inputRefused())
+        return exit_code::kBadInput;
+    if (failed)
+        return exit_code::kStopped;
+    if (out.failed() > 0)
+        return n.on_error == Nastaveni::PriChybe::Preskocit ? exit_code::kSomeFailed : exit_code::kStopped;
+    return exit_code::kOk;
+}
+
+std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out)
+{
+    const auto zadani = zadani_hledani(o.first, o.last);
+    if (const auto* chyba = std::get_if<QString>(&zadani)) {
+        out.error(*chyba);
+        return exit_code::kBadInput;
+    }
+    auto series = TransferSeries::create(base_settings(), n);
+    if (const auto* chyba = std::get_if<QString>(&series)) {
+        out.error(*chyba);
+        return exit_code::kStopped;
+    }
+    QObject owner;
+    std::variant<QString, int> result = exit_code::kStopped;
+    HledaniPosledniho search(
+        &owner, std::get<std::shared_ptr<TransferSeries>>(std::move(series)), n, std::get<SerieKdekoli>(zadani),
+        UdalostiHledani{
+            [](const QString&) {},
+            [&](qint64 posledni, const QString& cislo, int dotazu) {
+                result = search.adresa(posledni);
+                if (!o.print_last)
+                    out.message(QStringLiteral("Poslední obrázek: č. %1 (dotazů: %2)").arg(cislo).arg(dotazu));
+                m_loop->quit();
+            },
+            [&] {
+                out.error(QStringLiteral("První obrázek na serveru není."));
+                m_loop->quit();
+            },
+            [&](const QString& proc) {
+                out.error(QStringLiteral("Poslední obrázek se nepodařilo najít.\r%1").arg(proc));
+                m_loop->quit();
+            },
+        });
+    m_search = &search;
+    search.zacni();
+    if (search.bezi())
+        m_loop->exec();
+    m_search = nullptr;
+    if (m_signal)
+        return exit_code::signalled(m_signal);
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Ctrl+C, SIGTERM and SIGHUP end a job without a window as its Stop does.
+// The handler only writes the signal's number to a pipe; the main thread
+// reads it and calls back with it, so that the job stops between its events.
+
+#include <functional>
+
+namespace stop_signals {
+
+// Call once, after the application object exists. False when the pipe could
+// not be made; the signals then keep their default action.
+bool install(std::function<void(int sig)> on_signal);
+
+} // namespace stop_signals

@@ -1,0 +1,427 @@
+// The command line end to end: the built program as a process, with no
+// display and no platform, against the loopback test server; its plain
+// output read line by line, its terminal form under a pseudo-terminal.
+
+#include "job/serie.h"
+
+#include "fixtures.h"
+#include "test_server.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString saved(const QString& name, const QByteArray& bytes)
+{
+    return QString("%1: Stažen, %2 bajtů").arg(name, cislo_s_mezerami(bytes.size()));
+}
+
+// Every character printable but the line ends: nothing a log would not show.
+bool plain(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void seriesSavedByteForByte();
+    void skipJobGoesOnPastA404();
+    void stopJobEndsAtTheFailure();
+    void badInputRequestsNothing_data();
+    void badInputRequestsNothing();
+    void findLastThenDownload();
+    void printLastOnly();
+    void batchWithABadLine();
+    void signalEndsAsStop_data();
+    void signalEndsAsStop();
+    void terminalShowsOneStatusLine();
+
+private:
+    QProcessEnvironment environment() const;
+    Result run(const QStringList& args, const QString& dir = QString());
+    void writeSettings(const QByteArray& conf);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestCli::init()
+{
+    // A settings file of each test's own.
+    m_home = std::make_unique<QTemporaryDir>();
+}
+
+QProcessEnvironment TestCli::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    env.insert("DISPLAY", "");
+    env.insert("HOME", m_home->path());
+    env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
+    return env;
+}
+
+void TestCli::writeSettings(const QByteArray& conf)
+{
+    QDir().mkpath(m_home->filePath("config/Pixlovec"));
+    write_file(m_home->filePath("config/Pixlovec/Pixlovec.conf"), "[General]\n" + conf);
+}
+
+Result TestCli::run(const QStringList& args, const QString& dir)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(PIXLOVEC_PROGRAM, args);
+    Result r;
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void TestCli::seriesSavedByteForByte()
+{
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        pictures.push_back(make_jpeg(QSize(20 + i, 12)));
+        server.route(QString("/g/img%1.jpg").arg(i, 3, 10, QChar('0')), Reply::with(pictures.back()));
+    }
+    QTemporaryDir dir;
+    // Unless told otherwise, the images keep the server's names, in the current folder.
+    const Result r = run({server.url("/g/img001.jpg"), server.url("/g/img003.jpg")}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY(plain(r.out));
+    QCOMPARE(r.out.split('\n'), (QStringList{saved("img001.jpg", pictures[0]), saved("img002.jpg", pictures[1]),
+                                             saved("img003.jpg", pictures[2]), "Všechny obrázky byly staženy.", ""}));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(read_file(dir.filePath(QString("img%1.jpg").arg(i, 3, 10, QChar('0')))), pictures[size_t(i - 1)]);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    // Nothing new: the same series again asks the server for nothing.
+    const size_t asked = server.requests().size();
+    const Result again = run({server.url("/g/img001.jpg"), server.url("/g/img003.jpg"), "--skip-existing", "-o",
+                              dir.path()});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(server.requests().size(), asked);
+    QCOMPARE(again.out.split('\n').first(),
+             QString("img001.jpg: Již staženo, %1 bajtů").arg(cislo_s_mezerami(pictures[0].size())));
+}
+
+void TestCli::skipJobGoesOnPastA404()
+{
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 4; ++i) {
+        pictures.push_back(make_jpeg(QSize(10, 10 + i)));
+        server.route(QString("/p/%1.jpg").arg(i), Reply::with(pictures.back()));
+    }
+    Reply missing;
+    missing.status = 404;
+    missing.body = "gone";
+    server.route("/p/3.jpg", missing);
+    QTemporaryDir dir;
+    const Result r = run({server.url("/p/1.jpg"), server.url("/p/4.jpg"), "-o", dir.path(), "-n", "x", "-w", "3",
+                          "-c", "1", "--on-error", "skip"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QString("x003.jpg: Server odpověděl 404 (nenalezeno)\n"));
+    QVERIFY(plain(r.out));
+    const QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.mid(0, 4), (QStringList{saved("x001.jpg", pictures[0]), saved("x002.jpg", pictures[1]),
+                                           "x003.jpg: Nelze stáhnout", saved("x004.jpg", pictures[3])}));
+    QCOMPARE(lines.mid(4), (QStringList{"Staženy 3 obrázky, 1 obrázek se nepodařilo stáhnout.",
+                                        "x003.jpg: Server odpověděl 404 (nenalezeno)", ""}));
+    QCOMPARE(read_file(dir.filePath("x004.jpg")), pictures[3]);
+    QVERIFY(!QFile::exists(dir.filePath("x003.jpg")));
+}
+
+void TestCli::stopJobEndsAtTheFailure()
+{
+    TestServer server;
+    for (int i = 1; i <= 4; ++i)
+        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(10, 10))));
+    Reply missing;
+    missing.status = 404;
+    server.route("/p/2.jpg", missing);
+    // The option wins over the settings file for this run, and is not saved.
+    writeSettings("on_error=skip\n");
+    const QByteArray conf = read_file(m_home->filePath("config/Pixlovec/Pixlovec.conf"));
+    QTemporaryDir dir;
+    const Result r = run({server.url("/p/1.jpg"), server.url("/p/4.jpg"), "-o", dir.path(), "--on-error", "stop"});
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.startsWith("2.jpg: Server odpověděl 404 (nenalezeno)\nPři stahování nastala chyba.\n"),
+             qPrintable(r.err));
+    QVERIFY(QFile::exists(dir.filePath("1.jpg")));
+    QVERIFY(!QFile::exists(dir.filePath("3.jpg")));
+    QVERIFY(!QFile::exists(dir.filePath("4.jpg")));
+    QCOMPARE(read_file(m_home->filePath("config/Pixlovec/Pixlovec.conf")), conf);
+}
+
+void TestCli::badInputRequestsNothing_data()
+{
+    QTest::addColumn<QStringList>("args");   // "A" and "B" stand for the server's a1.jpg and a5.jpg
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("one address") << QStringList{"A"} << "Nejsou vyplněny obě adresy.\n";
+    QTest::newRow("the same twice") << QStringList{"A", "A"} << "Adresy jsou stejné.\n";
+    QTest::newRow("other extensions") << QStringList{"A", "http://127.0.0.1:1/a5.png"}
+                                      << "Přípony souborů jsou rozdílné.\n";
+    QTest::newRow("a web page") << QStringList{"http://127.0.0.1:1/a1.htm", "B"} << "První adresa není platná.\n";
+    QTest::newRow("no folder") << QStringList{"A", "B", "-o", ""}
+                               << "Není zadáno umístění, kam budou obrázky staženy.\n";
+    QTest::newRow("unknown option") << QStringList{"A", "B", "--bogus"}
+                                    << "pixlovec: neznámý přepínač nebo argument „--bogus“ (přepínače vypíše "
+                                       "pixlovec --help)\n";
+    QTest::newRow("out of range") << QStringList{"A", "B", "-j", "9"}
+                                  << "pixlovec: --parallel čeká číslo od 1 do 8, ne „9“\n";
+    QTest::newRow("no first address") << QStringList{"-q"}
+                                      << "pixlovec: chybí adresa prvního obrázku (návod vypíše pixlovec --help)\n";
+    QTest::newRow("no series to search") << QStringList{"http://127.0.0.1:1/gallery/", "--print-last"} << "…";
+}
+
+void TestCli::badInputRequestsNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    TestServer server;
+    server.route("/a1.jpg", Reply::with(make_jpeg(QSize(4, 4))));
+    for (QString& a : args) {
+        if (a == "A")
+            a = server.url("/a1.jpg");
+        else if (a == "B")
+            a = server.url("/a5.jpg");
+    }
+    QTemporaryDir dir;
+    const Result r = run(args, dir.path());
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    if (err == QString(QChar(0x2026)))
+        QVERIFY(!r.err.isEmpty());
+    else
+        QCOMPARE(r.err, err);
+    QVERIFY(server.requests().empty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestCli::findLastThenDownload()
+{
+    TestServer server;
+    for (int i = 1; i <= 13; ++i)
+        server.route(QString("/c/%1.png").arg(i, 2, 10, QChar('0')), Reply::with(make_picture("PNG", QSize(4, 4 + i))));
+    QTemporaryDir dir;
+    const Result r = run({"--find-last", server.url("/c/01.png"), "-o", dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY2(r.out.startsWith("Poslední obrázek: č. 13 (dotazů: "), qPrintable(r.out));
+    QVERIFY(r.out.endsWith("13.png: Stažen, " + cislo_s_mezerami(make_picture("PNG", QSize(4, 17)).size())
+                           + " bajtů\nVšechny obrázky byly staženy.\n"));
+    for (int i = 1; i <= 13; ++i)
+        QCOMPARE(read_file(dir.filePath(QString("%1.png").arg(i, 2, 10, QChar('0')))),
+                 make_picture("PNG", QSize(4, 4 + i)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 13);
+}
+
+void TestCli::printLastOnly()
+{
+    TestServer server;
+    for (int i = 1; i <= 13; ++i)
+        server.route(QString("/c/img%1.jpg").arg(i), Reply::with(make_jpeg(QSize(4, 4))));
+    QTemporaryDir dir;
+    const Result r = run({server.url("/c/img1.jpg"), "--print-last"}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, server.url("/c/img13.jpg") + "\n");
+    QCOMPARE(r.err, QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    const Result none = run({server.url("/none/img1.jpg"), "--print-last"}, dir.path());
+    QCOMPARE(none.exitCode, 3);
+    QCOMPARE(none.out, QString());
+    QCOMPARE(none.err, QString("První obrázek na serveru není.\n"));
+}
+
+void TestCli::batchWithABadLine()
+{
+    TestServer server;
+    for (const char* series : {"a", "b"})
+        for (int i = 1; i <= 2; ++i)
+            server.route(QString("/%1/%2.jpg").arg(series).arg(i), Reply::with(make_jpeg(QSize(8, 8 + i))));
+    QTemporaryDir dir;
+    const QString a1 = server.url("/a/1.jpg");
+    const QString b1 = server.url("/b/1.jpg");
+    write_file(dir.filePath("series.txt"), QString("# every night\n"
+                                                   "%1 %2 -n a\n"
+                                                   "%3 %4   # the extensions differ\n"
+                                                   "%5 \\\n"
+                                                   "  %6 --name b\n")
+                                               .arg(a1, server.url("/a/2.jpg"), b1, server.url("/b/2.png"), b1,
+                                                    server.url("/b/2.jpg"))
+                                               .toUtf8());
+    const Result r = run({"--batch", "series.txt", "-o", "out"}, dir.path());
+    QCOMPARE(r.exitCode, 4);
+    QCOMPARE(r.err, QString("Přípony souborů jsou rozdílné.\n"));
+    const QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.mid(lines.size() - 5), (QStringList{"Souhrn dávky:", "  řádek 2: hotovo (0), " + a1,
+                                                       "  řádek 3: chybné zadání (2), " + b1,
+                                                       "  řádek 4: hotovo (0), " + b1, ""}));
+    QVERIFY(lines.contains("Řádek 4: " + b1 + " " + server.url("/b/2.jpg") + " --name b"));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"a1.jpg", "a2.jpg", "b1.jpg", "b2.jpg"}));
+    QCOMPARE(server.requestCount("/b/2.png"), 0);
+}
+
+void TestCli::signalEndsAsStop_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGTERM") << SIGTERM << 143;
+    QTest::newRow("SIGINT") << SIGINT << 130;
+}
+
+void TestCli::signalEndsAsStop()
+{
+    QFETCH(int, sig);
+    QFETCH(int, exitCode);
+    TestServer server;
+    const QByteArray first = make_jpeg(QSize(16, 16));
+    const QByteArray second = make_jpeg(QSize(16, 17));
+    server.route("/s/1.jpg", Reply::with(first));
+    server.route("/s/2.jpg", Reply::with(second));
+    server.route("/s/3.jpg", Reply::with(QByteArray(300000, 's'), Reply::Fault::StallDuring, 100000));
+    server.route("/s/4.jpg", Reply::with(make_jpeg(QSize(16, 18))));
+    QTemporaryDir dir;
+
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(PIXLOVEC_PROGRAM, {server.url("/s/1.jpg"), server.url("/s/4.jpg"), "-o", dir.path(), "-n", "x",
+                               "--parallel", "1"});
+    QVERIFY(p.waitForStarted());
+    // Image 3 is under way, its first bytes in, once image 2 is saved and the server has sent them.
+    QByteArray out;
+    const QDeadlineTimer deadline(10000);
+    while (!(out.contains("x2.jpg: Stažen") && server.requestCount("/s/3.jpg") > 0) && !deadline.hasExpired()
+           && p.state() == QProcess::Running) {
+        p.waitForReadyRead(20);
+        out += p.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("x2.jpg: Stažen"), out.constData());
+    QThread::msleep(100);
+    ::kill(pid_t(p.processId()), sig);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    out += p.readAllStandardOutput();
+    QVERIFY2(out.contains("x3.jpg: Zastaveno\n"), out.constData());
+    // The images saved are kept; nothing else is left, no temporary file either.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"x1.jpg", "x2.jpg"}));
+    QCOMPARE(read_file(dir.filePath("x1.jpg")), first);
+    QCOMPARE(read_file(dir.filePath("x2.jpg")), second);
+    server.releaseStalls();
+}
+
+void TestCli::terminalShowsOneStatusLine()
+{
+    TestServer server;
+    for (int i = 1; i <= 4; ++i) {
+        Reply r = Reply::with(make_jpeg(QSize(30, 30 + i)));
+        r.delayMs = 150;   // time for the line to be redrawn
+        server.route(QString("/t/%1.jpg").arg(i), r);
+    }
+    Reply missing;
+    missing.status = 404;
+    server.route("/t/2.jpg", missing);
+    QTemporaryDir dir;
+
+    QStringList args{PIXLOVEC_PROGRAM, server.url("/t/1.jpg"), server.url("/t/4.jpg"), "-o", dir.path(),
+                     "--on-error", "skip", "-n", "x"};
+    QProcessEnvironment env = environment();
+    env.insert("TERM", "xterm");
+    std::vector<QByteArray> argBytes, envBytes;
+    for (const QString& a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    for (const QString& e : env.toStringList())
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 30;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    QByteArray raw;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;   // EIO once the child has gone
+        raw.append(buffer, n);
+    }
+    ::close(master);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1);
+
+    // What the screen shows: each line as the text after its last carriage
+    // return, without the escape that clears the rest of it.
+    const QString text = QString::fromUtf8(raw).remove(QStringLiteral("\033[K"));
+    QVERIFY2(raw.count('\r') > 4, raw.constData());
+    QStringList screen;
+    for (const QString& line : text.split('\n')) {
+        QString shown = line;
+        shown.remove(QRegularExpression("\r$"));   // the terminal's own line end
+        screen << shown.mid(shown.lastIndexOf('\r') + 1);
+    }
+    const QStringList status_lines = screen.filter(QRegularExpression("^Obrázek \\d+ z 4, "));
+    QCOMPARE(status_lines.size(), 1);
+    QVERIFY2(status_lines.first().startsWith("Obrázek 4 z 4, "), qPrintable(status_lines.first()));
+    QVERIFY2(screen.contains("x2.jpg: Server odpověděl 404 (nenalezeno)"), qPrintable(screen.join('|')));
+    QVERIFY(screen.contains("Staženy 3 obrázky, 1 obrázek se nepodařilo stáhnout."));
+    // The failure stands above the status line, the summary below it.
+    QVERIFY(screen.indexOf("x2.jpg: Server odpověděl 404 (nenalezeno)") < screen.indexOf(status_lines.first()));
+    QVERIFY(screen.indexOf("Staženy 3 obrázky, 1 obrázek se nepodařilo stáhnout.") > screen.indexOf(status_lines.first()));
+    // No line per saved image on a terminal.
+    QVERIFY(screen.filter("Stažen,").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,241 @@
+// The command line's pure parts: its options, the batch file, the status line.
+
+#include "cli/batch_file.h"
+#include "cli/options.h"
+#include "cli/status_line.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(CliOptions)
+
+class TestCliRules : public QObject {
+    Q_OBJECT
+private slots:
+    void options_data();
+    void options();
+    void batchLines();
+    void overrides();
+    void inputs_data();
+    void inputs();
+    void statusLine_data();
+    void statusLine();
+};
+
+void TestCliRules::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<CliOptions>("expected");
+    QTest::addColumn<QString>("error");   // a part of it; empty when the arguments are good
+
+    const QString a = "http://x/a001.jpg";
+    const QString b = "http://x/a009.jpg";
+    CliOptions two;
+    two.first = a;
+    two.last = b;
+    QTest::newRow("two addresses") << QStringList{a, b} << two << "";
+
+    CliOptions all = two;
+    all.folder = "/tmp/o";
+    all.name = "x";
+    all.width = 3;
+    all.counter = "10";
+    all.parallel = 4;
+    all.on_error = Nastaveni::PriChybe::Preskocit;
+    all.retries = 0;
+    all.referer = "folder";
+    all.skip_existing = true;
+    all.quiet = true;
+    QTest::newRow("every option, short and long")
+        << QStringList{a, "-o", "/tmp/o", "-n", "x", "-w", "3", "-c", "10", "-j", "4", "--on-error", "skip",
+                       "--retries", "0", "--referer", "folder", "--skip-existing", "-q", b}
+        << all << "";
+    QTest::newRow("values after =, attached to a short one")
+        << QStringList{"--folder=/tmp/o", "--name=x", "--width=3", "--counter=10", "-j4", "--on-error=skip",
+                       "--retries=0", "--referer=folder", "--skip-existing", "--quiet", a, b}
+        << all << "";
+
+    CliOptions find;
+    find.first = a;
+    find.find_last = true;
+    QTest::newRow("find the end, no last address") << QStringList{"--find-last", a} << find << "";
+    CliOptions print;
+    print.first = a;
+    print.print_last = true;
+    QTest::newRow("print the end") << QStringList{a, "--print-last"} << print << "";
+    CliOptions batch;
+    batch.batch = "series.txt";
+    batch.parallel = 2;
+    QTest::newRow("a batch") << QStringList{"--batch", "series.txt", "-j", "2"} << batch << "";
+    CliOptions dashed;
+    dashed.first = "-odd.jpg";
+    QTest::newRow("an address after --") << QStringList{"--", "-odd.jpg"} << dashed << "";
+
+    QTest::newRow("unknown long") << QStringList{a, b, "--bogus"} << CliOptions{} << "„--bogus“";
+    QTest::newRow("unknown short") << QStringList{"-x", a} << CliOptions{} << "„-x“";
+    QTest::newRow("a third address") << QStringList{a, b, "c.jpg"} << CliOptions{} << "„c.jpg“";
+    QTest::newRow("no value") << QStringList{a, b, "--folder"} << CliOptions{} << "--folder potřebuje hodnotu";
+    QTest::newRow("value to a switch") << QStringList{"--quiet=yes"} << CliOptions{} << "--quiet nemá hodnotu";
+    QTest::newRow("parallel 0") << QStringList{"-j", "0"} << CliOptions{} << "--parallel čeká číslo od 1 do 8, ne „0“";
+    QTest::newRow("parallel 9") << QStringList{"-j9"} << CliOptions{} << "od 1 do 8, ne „9“";
+    QTest::newRow("width 10") << QStringList{"-w", "10"} << CliOptions{} << "--width čeká číslo od 1 do 9";
+    QTest::newRow("retries letters") << QStringList{"--retries", "two"} << CliOptions{} << "ne „two“";
+    QTest::newRow("counter negative") << QStringList{"-c", "-1"} << CliOptions{} << "--counter čeká";
+    QTest::newRow("counter too big") << QStringList{"-c", "99999999999"} << CliOptions{} << "--counter čeká";
+    QTest::newRow("on-error") << QStringList{"--on-error", "ignore"} << CliOptions{}
+                              << "--on-error čeká stop nebo skip, ne „ignore“";
+}
+
+void TestCliRules::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(CliOptions, expected);
+    QFETCH(QString, error);
+    const auto parsed = parse_options(args);
+    if (error.isEmpty()) {
+        if (const auto* e = std::get_if<QString>(&parsed))
+            QFAIL(qPrintable(*e));
+        QVERIFY(std::get<CliOptions>(parsed) == expected);
+    } else {
+        QVERIFY(std::holds_alternative<QString>(parsed));
+        QVERIFY2(std::get<QString>(parsed).contains(error), qPrintable(std::get<QString>(parsed)));
+        QVERIFY(std::get<QString>(parsed).startsWith("pixlovec: "));
+    }
+}
+
+void TestCliRules::batchLines()
+{
+    // A batch line starts from the command line's options and may not name another batch.
+    CliOptions base;
+    base.parallel = 3;
+    base.quiet = true;
+    const auto line = parse_options({"a1.jpg", "a5.jpg", "-j", "2"}, base, true);
+    QVERIFY(std::holds_alternative<CliOptions>(line));
+    QCOMPARE(std::get<CliOptions>(line).parallel.value_or(0), 2);
+    QVERIFY(std::get<CliOptions>(line).quiet);
+    const auto nested = parse_options({"--batch", "other.txt"}, base, true);
+    QVERIFY(std::holds_alternative<QString>(nested));
+
+    const QString text = "# nightly galleries\n"
+                         "\n"
+                         "http://x/a01.jpg http://x/a20.jpg -o /srv/a   # the first\n"
+                         "http://x/b#1.jpg http://x/b#9.jpg \\\n"
+                         "   --name 'b side' -j 2\n"
+                         "  \t\n"
+                         "http://x/c1.jpg \"http://x/c 9.jpg\" -n \"say \\\"c\\\"\"\r\n"
+                         "http://x/d1.jpg 'open\n"
+                         "http://x/e1.jpg http://x/e2.jpg#frag # comment \\\n"
+                         "http://x/f1.jpg f\\ 2.jpg";
+    const std::vector<BatchLine> expected{
+        {3, {"http://x/a01.jpg", "http://x/a20.jpg", "-o", "/srv/a"}, {}},
+        {4, {"http://x/b#1.jpg", "http://x/b#9.jpg", "--name", "b side", "-j", "2"}, {}},
+        {7, {"http://x/c1.jpg", "http://x/c 9.jpg", "-n", "say \"c\""}, {}},
+        {8, {}, "neukončené uvozovky '"},
+        {9, {"http://x/e1.jpg", "http://x/e2.jpg#frag"}, {}},
+        {10, {"http://x/f1.jpg", "f 2.jpg"}, {}},
+    };
+    const std::vector<BatchLine> lines = read_batch(text);
+    QCOMPARE(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines[i].number, expected[i].number);
+        QCOMPARE(lines[i].args, expected[i].args);
+        QCOMPARE(lines[i].error, expected[i].error);
+    }
+    QVERIFY(read_batch("").empty());
+    QVERIFY(read_batch("# only\n   # comments\n").empty());
+}
+
+void TestCliRules::overrides()
+{
+    Nastaveni file;
+    file.parallel = 5;
+    file.retries = 7;
+    file.referer = Nastaveni::Referer::Slozka;
+    file.skip_existing = true;
+    // Nothing given: the file's settings as they are.
+    QVERIFY(with_overrides(file, CliOptions{}) == file);
+
+    CliOptions o;
+    o.parallel = 1;
+    o.retries = 0;
+    o.on_error = Nastaveni::PriChybe::Preskocit;
+    o.referer = "https://example.org/gallery/";
+    const Nastaveni n = with_overrides(file, o);
+    QCOMPARE(n.parallel, 1);
+    QCOMPARE(n.retries, 0);
+    QVERIFY(n.on_error == Nastaveni::PriChybe::Preskocit);
+    QVERIFY(n.referer == Nastaveni::Referer::Vlastni);
+    QCOMPARE(n.referer_text, QString("https://example.org/gallery/"));
+    QVERIFY(n.skip_existing);
+    o.referer = "none";
+    QVERIFY(with_overrides(file, o).referer == Nastaveni::Referer::Zadny);
+}
+
+void TestCliRules::inputs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("counter");
+
+    QTest::newRow("names as the server's") << QStringList{"http://x/g/img007.jpg", "http://x/g/img120.jpg"} << "/cwd"
+                                           << "img" << 3 << "7";
+    QTest::newRow("a query and a fragment") << QStringList{"http://x/p12.png?size=2#top", "http://x/p15.png?size=2#top"}
+                                            << "/cwd" << "p" << 2 << "12";
+    QTest::newRow("a folder per image") << QStringList{"http://x/01/photo.jpg", "http://x/09/photo.jpg"} << "/cwd"
+                                        << "photo" << 2 << "1";
+    QTest::newRow("only digits") << QStringList{"http://x/0005.jpg", "http://x/0010.jpg"} << "/cwd" << "" << 4 << "5";
+    QTest::newRow("given") << QStringList{"http://x/img007.jpg", "http://x/img120.jpg", "-o", "out", "-n", "y", "-w",
+                                          "1", "-c", "0"}
+                           << "out" << "y" << 1 << "0";
+}
+
+void TestCliRules::inputs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(QString, counter);
+    const auto parsed = parse_options(args);
+    QVERIFY(std::holds_alternative<CliOptions>(parsed));
+    const VstupyOkna v = job_inputs(std::get<CliOptions>(parsed), "/cwd");
+    QCOMPARE(v.adresa1, args.at(0));
+    QCOMPARE(v.adresa2, args.at(1));
+    QCOMPARE(v.kam_ulozit, folder);
+    QCOMPARE(v.nazev_souboru, name);
+    QCOMPARE(v.delka_cisla, width);
+    QCOMPARE(v.pocitat_obrazky_od, counter);
+}
+
+void TestCliRules::statusLine_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("at the start") << 0ll << 10ll << 0ll << 0ll << "Obrázek 1 z 10, 0 bajtů";
+    QTest::newRow("bytes only") << 0ll << 10ll << 500ll << 1000ll << "Obrázek 1 z 10, 500 bajtů, 500 B/s";
+    QTest::newRow("under way") << 2ll << 10ll << 61440ll << 2000ll
+                               << "Obrázek 3 z 10, 61 440 bajtů, 31 kB/s, zbývá 8 s";
+    QTest::newRow("minutes") << 1ll << 100ll << 2600000ll << 2000ll
+                             << "Obrázek 2 z 100, 2 600 000 bajtů, 1,3 MB/s, zbývá 3 min 18 s";
+    QTest::newRow("hours") << 1ll << 5000ll << 1000ll << 1000ll
+                           << "Obrázek 2 z 5000, 1 000 bajtů, 1 kB/s, zbývá 1 h 23 min";
+    QTest::newRow("all in") << 10ll << 10ll << 2048ll << 4000ll << "Obrázek 10 z 10, 2 048 bajtů, 512 B/s";
+}
+
+void TestCliRules::statusLine()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, line);
+    QCOMPARE(status_line({done, total, bytes, elapsedMs}), line);
+}
+
+QTEST_GUILESS_MAIN(TestCliRules)
+#include "tst_cli_rules.moc"
