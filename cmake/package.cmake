@@ -21,9 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker does not see: Qt's platform and image plugins, its Czech
 # translations, the fonts (libwmf draws metafile text with the URW ones), the
-# certificates https is checked against, and xdg-open for "open in the viewer". The same run-time
+# certificates https is checked against, xdg-open for "open in the viewer", and
+# Qt SQL's SQLite driver for the history of series. The same run-time
 # packages are in scripts/deps.sh.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, qt6-translations-l10n, fonts-liberation, fonts-dejavu-core, fonts-urw-base35, ca-certificates, xdg-utils")
+  "qt6-qpa-plugins, qt6-image-formats-plugins, libqt6svg6, qt6-translations-l10n, libqt6sql6-sqlite, fonts-liberation, fonts-dejavu-core, fonts-urw-base35, ca-certificates, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
