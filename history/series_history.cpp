@@ -103,6 +103,12 @@ QVariant orNull(const QString& s)
 
 } // namespace
 
+QString damagedHistoryNotice(const QString& movedAside)
+{
+    return QStringLiteral("Soubor historie sérií byl poškozený. Byl odložen jako %1 a historie začíná znovu.")
+        .arg(QDir::toNativeSeparators(movedAside));
+}
+
 QString SeriesHistory::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/historie.sqlite");

@@ -30,6 +30,9 @@ struct HistoryError {
     QString text;   // the driver's own words, for a log; the user sees a Czech sentence
 };
 
+// The box that tells of a damaged file put aside.
+QString damagedHistoryNotice(const QString& movedAside);
+
 class SeriesHistory {
 public:
     // The file in the application's data folder.
