@@ -157,6 +157,9 @@ void TForm1::createMenus()
     program->setObjectName(QStringLiteral("Program1"));
     NajitPosledni1 = program->addAction(QStringLiteral("Najít poslední obrázek"));
     NajitPosledni1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    StahnoutNove1 = program->addAction(QStringLiteral("Stáhnout nové obrázky"));
+    StahnoutNove1->setShortcuts(QKeySequence::Refresh);
+    HistorieSerii1 = program->addAction(QStringLiteral("Historie sérií…"));
     Nastaveni1 = program->addAction(QStringLiteral("Nastavení…"));
     program->addSeparator();
     Ukoncit1 = program->addAction(QStringLiteral("Ukončit"));
@@ -171,6 +174,8 @@ void TForm1::createMenus()
     Kopirovat1 = PopupMenu1->addAction(QStringLiteral("Kopírovat"));
 
     connect(NajitPosledni1, &QAction::triggered, this, [this] { run([this] { NajitPosledni1Click(); }); });
+    connect(StahnoutNove1, &QAction::triggered, this, [this] { run([this] { StahnoutNove1Click(); }); });
+    connect(HistorieSerii1, &QAction::triggered, this, [this] { run([this] { HistorieSerii1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
     bindListingEdges();
 }
