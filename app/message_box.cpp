@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 
 namespace {
@@ -65,6 +67,19 @@ QString withFullStop(const QString& message)
 void showError(QWidget* parent, const QString& message)
 {
     show(parent, QStringLiteral("Pixlovec"), withFullStop(message), BoxIcon::Error);
+}
+
+bool ask(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (g_hook) {
+        g_hook({caption, text, BoxIcon::None});
+        return true;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* ano = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == ano;
 }
 
 } // namespace message_box

@@ -31,4 +31,8 @@ void showError(QWidget* parent, const QString& message);
 
 QString withFullStop(const QString& message);
 
+// A question with "Ano" and "Ne"; true for "Ano". With a hook set, the hook
+// gets it and the answer is "Ano".
+bool ask(QWidget* parent, const QString& caption, const QString& text);
+
 } // namespace message_box

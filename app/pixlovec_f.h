@@ -141,6 +141,8 @@ private:
     SeriesHistory* historie(const Nastaveni& n);
     // Stops an update's search; false when none runs.
     bool zastav_aktualizaci();
+    // "Smazat historii": every series forgotten, their files kept.
+    void smaz_historii();
 
     // What a job starts with: the fields, and the settings in force.
     VstupyOkna vstupy() const;

@@ -118,3 +118,13 @@ void TForm1::HistorieSerii1Click()
     });
     dialog->show();
 }
+
+void TForm1::smaz_historii()
+{
+    // Whether or not it is on now, what was recorded goes.
+    Nastaveni n = nastaveni();
+    n.history = true;
+    SeriesHistory* h = historie(n);
+    if (!h || h->clear())
+        zprava_chyba(QStringLiteral("Historii sérií se nepodařilo smazat."));
+}
