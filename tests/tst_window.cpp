@@ -398,7 +398,8 @@ void TestWindow::settingsDialog()
     QStringList items;
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"Najít poslední obrázek", "Nastavení…", "-", "Ukončit"}));
+    QCOMPARE(items, (QStringList{"Najít poslední obrázek", "Stáhnout nové obrázky", "Historie sérií…", "Nastavení…",
+                                 "-", "Ukončit"}));
 
     QFile::remove(config.filePath("Pixlovec/Pixlovec.conf"));
 
