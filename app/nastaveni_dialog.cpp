@@ -69,6 +69,9 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     mezera->setFont(pole);
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
     predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
+    historie = new QCheckBox(QStringLiteral("Pamatovat si stažené série (Historie sérií)"), this);
+    znovu_smazane = new QCheckBox(QStringLiteral("Stáhnout nové: stáhnout znovu i smazané obrázky"), this);
+    smazat_historii = new QPushButton(QStringLiteral("Smazat historii"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
         w->setFont(pole);
 
@@ -93,6 +96,9 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Mezera v číslování při hledání konce:"), mezera);
     form->addRow(preskocit_existujici);
     form->addRow(predem);
+    form->addRow(historie);
+    form->addRow(znovu_smazane);
+    form->addRow(smazat_historii);
     stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
 
     auto* sloupec = new QVBoxLayout(this);
@@ -112,6 +118,16 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
     mezera->setValue(n.probe_gap);
+    historie->setChecked(n.history);
+    znovu_smazane->setChecked(n.refetch_deleted);
+    connect(smazat_historii, &QPushButton::clicked, this, [this] {
+        if (smaz_historii
+            && message_box::ask(this, QStringLiteral("Smazat historii"),
+                                QStringLiteral("Smazat historii všech sérií? Stažené soubory zůstanou."),
+                                BoxIcon::Question, {QStringLiteral("Smazat"), QStringLiteral("Zrušit")})
+                   == 0)
+            smaz_historii();
+    });
 
     identifikace->setCurrentText(n.user_agent);
     soubor_cookies->setText(n.cookies_file);
@@ -215,6 +231,8 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
     n.probe_gap = mezera->value();
+    n.history = historie->isChecked();
+    n.refetch_deleted = znovu_smazane->isChecked();
     n.user_agent = identifikace->currentText();
     n.cookies_file = soubor_cookies->text().trimmed();
     n.headers = dalsi_hlavicky->toPlainText();

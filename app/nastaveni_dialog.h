@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -22,6 +24,8 @@ public:
 
     // What the fields say now.
     Nastaveni nastaveni() const;
+    // What "Smazat historii" does once the user has confirmed it; none: the button is off.
+    std::function<void()> smaz_historii;
     // Refuses extra headers that no request could carry, naming the line.
     void accept() override;
 
@@ -33,6 +37,9 @@ public:
     QSpinBox* mezera;
     QCheckBox* preskocit_existujici;
     QCheckBox* predem;
+    QCheckBox* historie;          // "history"
+    QCheckBox* znovu_smazane;     // "refetch_deleted"
+    QPushButton* smazat_historii;
 
     // "Server"
     QComboBox* identifikace;

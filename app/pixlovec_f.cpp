@@ -3,6 +3,9 @@
 #include "app/desktop.h"
 #include "net/fetcher_slots.h"
 #include "net/hledani_posledniho.h"
+#include "history/history_recorder.h"
+#include "history/series_history.h"
+#include "update/series_update.h"
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
@@ -274,9 +277,14 @@ void TForm1::stahnout_obrazkyClick()
 {
     if (searching())
         return zastav_hledani();
+    if (zastav_aktualizaci())
+        return;
     if (m_job->state().stahovani_bezi && m_startedAt.isValid() && m_startedAt.elapsed() < kSecondPressMs)
         return;
-    show_error(m_job->stahnout_obrazkyClick(vstupy(), nastaveni()));
+    const Nastaveni n = nastaveni();
+    if (!m_job->state().stahovani_bezi)
+        m_job->setRecorder(zapis_historie(n));
+    show_error(m_job->stahnout_obrazkyClick(vstupy(), n));
 }
 
 void TForm1::Timer1Timer()
@@ -434,6 +442,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     m_job->zrus_vse();
     m_fetcher->zrus_vse();
     m_hledani.reset();
+    m_aktualizace.reset();
     QMainWindow::closeEvent(event);
 }
 

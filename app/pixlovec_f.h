@@ -29,6 +29,9 @@ class HledaniPosledniho;
 namespace desktop {
 enum class OpenFailure;
 }
+class HistoryRecorder;
+class SeriesHistory;
+class SeriesUpdate;
 
 class TForm1 : public QMainWindow, private JobView, private JobTimers {
     Q_OBJECT
@@ -66,6 +69,8 @@ public:
     QAction* Otevrit1;
     QAction* Kopirovat1;
     QAction* NajitPosledni1;
+    QAction* StahnoutNove1;
+    QAction* HistorieSerii1;
     QAction* Nastaveni1;
     QAction* Ukoncit1;
     QAction* Navod1;
@@ -93,6 +98,8 @@ public:
     void stahnout_obrazkyClick();
     void Timer1Timer();
     void NajitPosledni1Click();
+    void StahnoutNove1Click();
+    void HistorieSerii1Click();
     void Nastaveni1Click();
     void Ukoncit1Click();
     void Navod1Click();
@@ -142,6 +149,13 @@ private:
     // The search for the series' end (pixlovec_f_hledani.cpp).
     void zastav_hledani();
     void konec_hledani(const QString& info2);
+    // The history of series (pixlovec_f_nove.cpp); none when it is turned off.
+    JobRecorder* zapis_historie(const Nastaveni& n);
+    SeriesHistory* historie(const Nastaveni& n);
+    // Stops an update's search; false when none runs.
+    bool zastav_aktualizaci();
+    // "Smazat historii": every series forgotten, their files kept.
+    void smaz_historii();
 
     // What a job starts with: the fields, and the settings in force.
     VstupyOkna vstupy() const;
@@ -171,6 +185,9 @@ private:
     std::unique_ptr<FetcherSlots> m_fetcher;
     std::unique_ptr<DownloadJob> m_job;
     std::unique_ptr<HledaniPosledniho> m_hledani;
+    std::unique_ptr<SeriesUpdate> m_aktualizace;
+    std::unique_ptr<HistoryRecorder> m_zapis;
+    std::unique_ptr<SeriesHistory> m_historie;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.
     struct Zobrazeni {

@@ -158,6 +158,9 @@ void TForm1::createMenus()
     program->setObjectName(QStringLiteral("Program1"));
     NajitPosledni1 = program->addAction(QStringLiteral("&Najít poslední obrázek"));
     NajitPosledni1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    StahnoutNove1 = program->addAction(QStringLiteral("S&táhnout nové obrázky"));
+    StahnoutNove1->setShortcuts(QKeySequence::Refresh);
+    HistorieSerii1 = program->addAction(QStringLiteral("&Historie sérií…"));
     Nastaveni1 = program->addAction(QStringLiteral("Na&stavení…"));
     program->addSeparator();
     Ukoncit1 = program->addAction(QStringLiteral("&Ukončit"));
@@ -172,6 +175,8 @@ void TForm1::createMenus()
     Kopirovat1 = PopupMenu1->addAction(QStringLiteral("&Kopírovat"));
 
     connect(NajitPosledni1, &QAction::triggered, this, [this] { run([this] { NajitPosledni1Click(); }); });
+    connect(StahnoutNove1, &QAction::triggered, this, [this] { run([this] { StahnoutNove1Click(); }); });
+    connect(HistorieSerii1, &QAction::triggered, this, [this] { run([this] { HistorieSerii1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
     bindListingEdges();
 }

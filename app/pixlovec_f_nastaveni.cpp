@@ -13,6 +13,7 @@ void TForm1::Nastaveni1Click()
 {
     QSettings ulozene(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
     NastaveniDialog dialog(nacti_nastaveni(ulozene), this);
+    dialog.smaz_historii = [this] { smaz_historii(); };
     if (dialog.exec() != QDialog::Accepted)
         return;
     uloz_nastaveni(ulozene, dialog.nastaveni());

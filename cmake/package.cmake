@@ -57,10 +57,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker does not see: Qt's platform and image plugins, its Czech
 # translations, the fonts (libwmf draws metafile text with the URW ones), the
-# certificates https is checked against, and xdg-open for "open in the viewer". The same run-time
-# packages are in scripts/deps.sh; the libraries the program links (libqt6svg6
-# among them) come from dpkg-shlibdeps and are not named again.
+# certificates https is checked against, xdg-open for "open in the viewer", and
+# Qt SQL's SQLite driver for the history of series (a plugin: no linker sees
+# it). The same run-time packages are in scripts/deps.sh; the libraries the
+# program links (libqt6svg6 among them) come from dpkg-shlibdeps and are not
+# named again.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-liberation, fonts-dejavu-core, fonts-urw-base35, ca-certificates, xdg-utils")
+  "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, libqt6sql6-sqlite, fonts-liberation, fonts-dejavu-core, fonts-urw-base35, ca-certificates, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

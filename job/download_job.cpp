@@ -125,12 +125,18 @@ std::optional<QString> DownloadJob::zkontroluj(const VstupyOkna& v)
 DownloadJob::Radek DownloadJob::radek_c(qint64 radek) const
 {
     const qint64 od = m_kdekoli ? m_kdekoli->prvni : stav.prvni_cislo;
-    return {radek, od + (radek - 1) * (stav.smer == 1 ? 1 : -1), m_citac0 + (radek - 1)};
+    const qint64 smer = stav.smer == 1 ? 1 : -1;
+    if (m_aktualizace) {
+        // The row's number is the one asked for; its name follows its place in the series.
+        const qint64 cislo = m_aktualizace->numbers[size_t(radek - 1)];
+        return {radek, cislo, m_citac0 + (cislo - od) * smer};
+    }
+    return {radek, od + (radek - 1) * smer, m_citac0 + (radek - 1)};
 }
 
 QString DownloadJob::adresa_radku(const Radek& r) const
 {
-    if (r.radek == 1)
+    if (r.radek == 1 && !m_aktualizace)
         return m_prvni_adresa;
     if (m_kdekoli)
         return adresa_kdekoli(*m_kdekoli, r.cislo);
@@ -144,13 +150,26 @@ QString DownloadJob::jmeno_radku(const Radek& r) const
     return nazev_obrazku(stav.nazev, r.citac, m_sirka, m_kdekoli ? m_kdekoli->pripona : stav.pripona);
 }
 
+std::optional<QString> DownloadJob::stahnout_nove(const VstupyOkna& vstupy, const Nastaveni& nastaveni, UpdateRun run)
+{
+    if (stav.stahovani_bezi || run.numbers.empty())
+        return std::nullopt;
+    m_aktualizace = std::move(run);
+    return spust_ulohu(vstupy, nastaveni);
+}
+
 std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
 {
     if (stav.stahovani_bezi) {
         zastav();
         return std::nullopt;
     }
+    m_aktualizace.reset();
+    return spust_ulohu(vstupy, nastaveni);
+}
 
+std::optional<QString> DownloadJob::spust_ulohu(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
+{
     // The numbers as the fields' change handlers read them; a front end
     // without fields has had no change to report.
     adresa1Change(vstupy.adresa1);
@@ -171,6 +190,8 @@ std::optional<QString> DownloadJob::stahnout_obrazkyClick(const VstupyOkna& vstu
     }
     if (auto chyba = nastav_serii(v))
         return chyba;
+    if (m_aktualizace)
+        stav.pocet = qint64(m_aktualizace->numbers.size());
 
     // Before anything is locked: a folder that cannot be made leaves the window idle.
     if (auto chyba = vytvor_slozku(v.kam_ulozit))
@@ -229,6 +250,15 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     m_predem_do = 0;
 
     view.uloha_zacala();
+    if (m_recorder) {
+        SeriesShape shape;
+        shape.firstNumber = m_kdekoli ? m_kdekoli->prvni : stav.prvni_cislo;
+        shape.counterStart = m_citac0;
+        shape.width = m_sirka;
+        shape.descending = stav.smer != 1;
+        if (auto key = seriesKey(v.adresa1, v.adresa2, v.kam_ulozit, v.nazev_souboru))
+            m_recorder->jobStarted({*key, v.adresa1, v.adresa2, shape});
+    }
     view.zamknout_vstupy(true);
     stav.stahovani_bezi = true;
     stav.zastavit = false;
@@ -256,6 +286,7 @@ void DownloadJob::priprav_dalsi()
                 view.nastav_bunku(r.radek, 2, cislo_s_mezerami(h->velikost));
                 view.nastav_bunku(r.radek, 3, QStringLiteral("100"));
                 m_ulozene[r.radek] = h->cesta;
+                zaznamenej(r, ImageState::Saved, h->cesta, h->velikost, {});
                 ++m_hotovo;
                 ++m_ulozeno;
                 continue;
@@ -375,6 +406,9 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     m_prijato_hotovych += velikost;
     if (velikost > 0)
         m_ulozene[b.radek] = FileName;
+    // An empty body: the server has nothing under that number.
+    zaznamenej(radek_c(b.radek), velikost > 0 ? ImageState::Saved : ImageState::Missing, FileName, velikost,
+               fetcher.lastReply(slot));
     ++m_ulozeno;
     ++m_hotovo;
     return dokonceni(slot);
@@ -407,6 +441,8 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const QString& duvod
         return std::nullopt;
     const qint64 radek = m_sloty[size_t(slot)]->radek;
     m_sloty[size_t(slot)].reset();
+    const ReplyFacts odpoved = fetcher.lastReply(slot);
+    zaznamenej(radek_c(radek), odpoved.missing ? ImageState::Missing : ImageState::Failed, {}, 0, odpoved, duvod);
     view.nastav_bunku(radek, 1, kNelze);
     if (!duvod.isEmpty())
         view.nastav_duvod(radek, duvod);
@@ -430,4 +466,29 @@ std::optional<QString> DownloadJob::cesta_radku(qint64 radek) const
     if (it == m_ulozene.end())
         return std::nullopt;
     return it->second;
+}
+
+void DownloadJob::zaznamenej(const Radek& r, ImageState state, const QString& soubor, qint64 velikost,
+                             const ReplyFacts& odpoved, const QString& duvod)
+{
+    if (!m_recorder)
+        return;
+    ImageRecord i;
+    i.number = r.cislo;
+    i.state = state;
+    if (state == ImageState::Saved) {
+        i.file = soubor;
+        i.size = velikost;
+        i.etag = odpoved.etag;
+        i.lastModified = odpoved.lastModified;
+    }
+    if (state == ImageState::Failed)
+        i.reason = duvod;
+    m_recorder->imageEnded(i);
+}
+
+void DownloadJob::zaznam_konec()
+{
+    if (m_recorder)
+        m_recorder->jobEnded();
 }

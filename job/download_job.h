@@ -4,6 +4,7 @@
 // only through the narrow interfaces below, so it runs without a window and
 // its decisions can be tested without either.
 
+#include "job/job_recorder.h"
 #include "job/nastaveni.h"
 #include "job/stav_stahovani.h"
 
@@ -72,6 +73,22 @@ struct Pozadavek {
     qint64 misto = 0;            // its place in the series: the listing row
 };
 
+// What the server's last answer to a slot said beyond its body.
+struct ReplyFacts {
+    bool missing = false;   // 404, 410, a page in place of the picture
+    QString etag;
+    QString lastModified;
+};
+
+// "Stáhnout nové obrázky": the numbers of the series to fetch, each named
+// with the counter it has in the series, and what the end says about them.
+struct UpdateRun {
+    std::vector<qint64> numbers;   // in the series' order
+    size_t firstFresh = 0;         // numbers[firstFresh..] are past the last saved one
+    qint64 deletedSkipped = 0;
+    int numberWidth = 0;           // the number's fixed width in the address, 0 none
+};
+
 class JobFetcher {
 public:
     virtual ~JobFetcher() = default;
@@ -93,6 +110,12 @@ public:
     // Prepares the job's transfers with its settings (the retries among them)
     // before the first one; the reason in Czech when they cannot start.
     virtual std::optional<QString> zacni(const Nastaveni&) { return std::nullopt; }
+    // Of the slot's last transfer, read when it has ended.
+    virtual ReplyFacts lastReply(int slot) const
+    {
+        (void)slot;
+        return {};
+    }
 };
 
 class DownloadJob {
@@ -106,6 +129,11 @@ public:
     // Starts a job with what was typed and the settings in force, or stops
     // the running one.
     std::optional<QString> stahnout_obrazkyClick(const VstupyOkna& vstupy, const Nastaveni& nastaveni);
+    // Starts a job that fetches only the given numbers of the series the
+    // fields name, each under the name its place in the series gives it.
+    std::optional<QString> stahnout_nove(const VstupyOkna& vstupy, const Nastaveni& nastaveni, UpdateRun run);
+    // Where each image's end is told; none: nowhere.
+    void setRecorder(JobRecorder* recorder) { m_recorder = recorder; }
     // The fetcher events of one slot. TotalSize -1: not known (yet).
     // False when the report cannot be shown (a zero total): the transfer then fails.
     bool HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed);
@@ -142,6 +170,7 @@ private:
         qint64 citac = 0;
     };
 
+    std::optional<QString> spust_ulohu(const VstupyOkna& vstupy, const Nastaveni& nastaveni);
     bool parse_adresu(const QString& text, qint64& cislo, int& delka, std::optional<QString>& chyba);
     // Stop: every transfer ends now.
     void zastav();
@@ -177,6 +206,10 @@ private:
     bool zacni_pauzu(int slot, const Radek& r);
     bool pripona_z_typu() const { return m_kdekoli && m_kdekoli->pripona.isEmpty(); }
     bool soubezne() const { return m_nastaveni.parallel > 1; }
+    void zaznamenej(const Radek& r, ImageState state, const QString& soubor, qint64 velikost,
+                    const ReplyFacts& odpoved, const QString& duvod = {});
+    void zaznam_konec();
+    QString souhrn_aktualizace() const;
 
     JobView& view;
     JobFetcher& fetcher;
@@ -212,4 +245,6 @@ private:
     };
     std::vector<PauzaSlotu> m_pauzy;
     std::mt19937 m_nahoda{std::random_device{}()};
+    JobRecorder* m_recorder = nullptr;
+    std::optional<UpdateRun> m_aktualizace;   // a job of "Stáhnout nové obrázky"
 };

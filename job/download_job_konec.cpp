@@ -2,6 +2,7 @@
 
 #include "job/download_job.h"
 #include "job/souhrn.h"
+#include "job/update_summary.h"
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@ std::optional<QString> DownloadJob::konec_s_chybou()
     view.zprava_chyba(text);
     view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
+    zaznam_konec();
     return std::nullopt;
 }
 
@@ -24,7 +26,15 @@ std::optional<QString> DownloadJob::konec_ulohy()
 {
     view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
     view.nastav_info2(pocet_stazenych(m_selhalo > 0 ? m_ulozeno : stav.pocet));
-    if (m_selhalo == 0) {
+    zaznam_konec();
+    if (m_aktualizace) {
+        const QString text = souhrn_aktualizace();
+        view.nastav_info2(text);
+        if (m_ulozeno == 0 && m_selhalo > 0)
+            view.zprava_chyba(text);
+        else
+            view.zprava_hotovo(text);
+    } else if (m_selhalo == 0) {
         view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
     } else {
         // The first image of the series that failed says why.
@@ -51,4 +61,31 @@ std::optional<QString> DownloadJob::konec_ulohy()
     if (prvni == 0)
         return std::nullopt;
     return view.nahled_souboru(m_ulozene.at(prvni));
+}
+
+QString DownloadJob::souhrn_aktualizace() const
+{
+    const UpdateRun& a = *m_aktualizace;
+    std::vector<qint64> nove;
+    qint64 znovu = 0;
+    for (const auto& [radek, cesta] : m_ulozene) {
+        if (size_t(radek - 1) >= a.firstFresh)
+            nove.push_back(a.numbers[size_t(radek - 1)]);
+        else
+            ++znovu;
+    }
+    std::sort(nove.begin(), nove.end());
+    UpdateOutcome o;
+    o.freshSaved = qint64(nove.size());
+    if (!nove.empty()) {
+        o.from = nove.front();
+        o.to = nove.back();
+        if (stav.smer != 1)
+            std::swap(o.from, o.to);
+    }
+    o.againSaved = znovu;
+    o.failed = m_selhalo;
+    o.deletedSkipped = a.deletedSkipped;
+    o.numberWidth = a.numberWidth;
+    return updateSummary(o);
 }

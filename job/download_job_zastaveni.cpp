@@ -15,6 +15,7 @@ void DownloadJob::zastav()
     m_konci.reset();
     view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
+    zaznam_konec();
 }
 
 void DownloadJob::zastav_za(qint64 radek)

@@ -99,6 +99,8 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
     n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, kProbeGapRange);
+    n.history = ano_ne(s, QStringLiteral("history"), v.history);
+    n.refetch_deleted = ano_ne(s, QStringLiteral("refetch_deleted"), v.refetch_deleted);
     n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
     n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
     n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
@@ -120,6 +122,8 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
     s.setValue(QStringLiteral("prefetch"), n.prefetch);
     s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
+    s.setValue(QStringLiteral("history"), n.history);
+    s.setValue(QStringLiteral("refetch_deleted"), n.refetch_deleted);
     s.setValue(QStringLiteral("user_agent"), n.user_agent);
     s.setValue(QStringLiteral("cookies_file"), n.cookies_file);
     s.setValue(QStringLiteral("headers"), n.headers);

@@ -23,6 +23,8 @@ struct Nastaveni {
     bool skip_existing = false;               // key "skip_existing": true | false
     bool prefetch = true;                     // key "prefetch": true | false
     int probe_gap = 3;                        // kProbeGapRange, key "probe_gap": missing numbers a series may skip
+    bool history = true;                      // key "history": series are remembered
+    bool refetch_deleted = false;             // key "refetch_deleted": an update fetches deleted files again
 
     // The "Server" page.
     QString user_agent = vychozi_agent();     // key "user_agent"; empty sends none

@@ -36,6 +36,14 @@ THTTPGet*& FetcherSlots::get(int slot)
     return m_more[size_t(slot - 1)];
 }
 
+ReplyFacts FetcherSlots::lastReply(int slot) const
+{
+    const THTTPGet* g = slot == 0 ? m_first : slot <= int(m_more.size()) ? m_more[size_t(slot - 1)] : nullptr;
+    if (!g)
+        return {};
+    return {g->Missing(), g->ETag(), g->LastModified()};
+}
+
 THTTPGet* FetcherSlots::create(int slot, const THTTPGet& settingsFrom)
 {
     auto* g = new THTTPGet(m_owner);

@@ -34,6 +34,7 @@ public:
     void uklid(const QString& slozka) override;
     // The job's transfers get their settings, built once.
     std::optional<QString> zacni(const Nastaveni& n) override;
+    ReplyFacts lastReply(int slot) const override;
     // Every transfer ends silently (the front end is closing).
     void zrus_vse();
 

@@ -192,6 +192,9 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_succeeded = ok;
     m_lastError = ok ? QString() : error;
     m_contentType = worker->ContentType();
+    m_etag = QString::fromStdString(worker->ETag());
+    m_lastModified = QString::fromStdString(worker->LastModified());
+    m_missing = !ok && worker->Missing();
     m_connectionsOpened = worker->ConnectionsOpened();
     if (ok) {
         if (OnDoneFile)

@@ -88,6 +88,11 @@ public:
     QString LastError() const { return m_lastError; }
     // The last transfer's Content-Type; empty when it had none.
     QString ContentType() const { return m_contentType; }
+    // The last transfer's ETag and Last-Modified, empty when not sent.
+    QString ETag() const { return m_etag; }
+    QString LastModified() const { return m_lastModified; }
+    // The last transfer failed because the image is not there (404, 410, a page).
+    bool Missing() const { return m_missing; }
     // New connections the last transfer opened (0: it used a kept one).
     int ConnectionsOpened() const { return m_connectionsOpened; }
 
@@ -107,6 +112,9 @@ private:
     bool m_succeeded = false;
     QString m_lastError;
     QString m_contentType;
+    QString m_etag;
+    QString m_lastModified;
+    bool m_missing = false;
     int m_connectionsOpened = 0;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;

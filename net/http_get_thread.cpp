@@ -204,6 +204,9 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_retryAfterMs.reset();
     m_gotHeader = m_gotBody = m_checked = m_accepted = m_statusRejected = m_permanent = false;
     m_status = 0;
+    m_etag.clear();
+    m_lastModified.clear();
+    m_page = false;
     m_discarded = m_written = m_wire = 0;
     m_reported = -1;
     m_errorBuffer[0] = 0;
@@ -407,6 +410,8 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_haveLength = t->m_badLength = t->m_chunked = false;
         t->m_length = -1;
         t->m_retryAfterMs.reset();
+        t->m_etag.clear();
+        t->m_lastModified.clear();
         return len;
     }
     const auto colon = line.find(':');
@@ -427,6 +432,10 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_chunked = lower(value).find("chunked") != std::string::npos;
     } else if (name == "retry-after") {
         t->m_retryAfterMs = parse_retry_after(value, std::time(nullptr));
+    } else if (name == "etag") {
+        t->m_etag = value;
+    } else if (name == "last-modified") {
+        t->m_lastModified = value;
     }
     return len;
 }
@@ -449,6 +458,7 @@ bool THTTPGetThread::CheckResponse()
         && is_html_type(QString::fromUtf8(type))) {
         Fail(reason_for(Failure::WebPage));
         m_statusRejected = true;
+        m_page = true;
         m_permanent = true;
         return false;
     }

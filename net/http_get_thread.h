@@ -100,6 +100,11 @@ public:
     qint64 FinalReaded() const { return m_wire; }
     qint64 FileSize() const { return m_written; }
     const QString& ContentType() const { return m_contentType; }
+    // The final answer's validators, and whether it said the image is not
+    // there (404, 410, a page in its place) rather than failing otherwise.
+    const std::string& ETag() const { return m_etag; }
+    const std::string& LastModified() const { return m_lastModified; }
+    bool Missing() const { return m_status == 404 || m_status == 410 || m_page; }
     int ConnectionsOpened() const { return m_connects; }
     bool Probing() const { return r.Probe; }
     // A probe's final status, after redirects, and whether it had to be a GET.
@@ -180,6 +185,9 @@ private:
     bool m_lastTransient = false;
     bool m_completed = false;
     long m_status = 0;                   // of the current response
+    std::string m_etag;                  // of the current response
+    std::string m_lastModified;
+    bool m_page = false;                 // a web page came in place of the picture
     Clock::time_point m_firstByte;       // of the body
     int64_t m_roundTripUs = 0;           // request sent to first byte of the answer
     bool m_unreached = false;

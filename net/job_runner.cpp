@@ -48,6 +48,15 @@ void JobRunner::start(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
     }
 }
 
+void JobRunner::startUpdate(const VstupyOkna& vstupy, const Nastaveni& nastaveni, const UpdateRun& run)
+{
+    try {
+        show(m_job->stahnout_nove(vstupy, nastaveni, run));
+    } catch (const std::exception& e) {
+        m_error(QString::fromUtf8(e.what()));
+    }
+}
+
 void JobRunner::show(const std::optional<QString>& error)
 {
     if (error)

@@ -27,6 +27,8 @@ public:
     DownloadJob& job() { return *m_job; }
     // Start, or Stop while a job runs.
     void start(const VstupyOkna& vstupy, const Nastaveni& nastaveni);
+    // A job of only the given numbers ("Stáhnout nové obrázky").
+    void startUpdate(const VstupyOkna& vstupy, const Nastaveni& nastaveni, const UpdateRun& run);
     bool running() const { return m_job->state().stahovani_bezi; }
 
 private:

@@ -14,6 +14,7 @@ pixlovec_packages=(
   qt6-qpa-plugins         # the window's platform plugins (libqt6gui6 only recommends them)
   qt6-image-formats-plugins libqt6svg6
   qt6-translations-l10n   # Qt's own dialogs and menus in Czech
+  libqt6sql6-sqlite       # the history of series is an SQLite file read through Qt SQL
   fonts-liberation fonts-dejavu-core
   fonts-urw-base35        # libwmf draws a metafile's text with these (libwmf only recommends them)
   ca-certificates         # https is verified against them

@@ -107,11 +107,12 @@ QStringList TestFindLast::methods() const
 
 void TestFindLast::menuItem()
 {
-    // Above "Nastavení…" in the Program menu, Ctrl+L, enabled while no job runs.
+    // First in the Program menu, "Stáhnout nové obrázky" under it; Ctrl+L, enabled while no job runs.
     QMenu* program = w->menuBar()->findChild<QMenu*>("Program1");
     QVERIFY(program);
     const QList<QAction*> actions = program->actions();
-    QCOMPARE(actions.indexOf(w->NajitPosledni1) + 1, actions.indexOf(w->Nastaveni1));
+    QCOMPARE(actions.indexOf(w->NajitPosledni1), 0);
+    QCOMPARE(actions.indexOf(w->NajitPosledni1) + 1, actions.indexOf(w->StahnoutNove1));
     QCOMPARE(w->NajitPosledni1->text(), QString("&Najít poslední obrázek"));
     QCOMPARE(w->NajitPosledni1->shortcut(), QKeySequence("Ctrl+L"));
     QVERIFY(w->NajitPosledni1->isEnabled());

@@ -387,7 +387,8 @@ void TestWindow::settingsDialog()
     QStringList items;
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "Na&stavení…", "-", "&Ukončit"}));
+    QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "S&táhnout nové obrázky", "&Historie sérií…",
+                                 "Na&stavení…", "-", "&Ukončit"}));
 
     QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
 

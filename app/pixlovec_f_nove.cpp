@@ -1,0 +1,130 @@
+// Program → Stáhnout nové obrázky: the window's side of an update, and the
+// history the window's jobs are recorded in.
+
+#include "app/pixlovec_f.h"
+
+#include "app/historie_dialog.h"
+
+#include "history/history_recorder.h"
+#include "history/series_history.h"
+#include "net/hledani_posledniho.h"
+#include "net/http_get.h"
+#include "update/series_update.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+JobRecorder* TForm1::zapis_historie(const Nastaveni& n)
+{
+    if (!n.history)
+        return nullptr;
+    if (!m_zapis)
+        m_zapis = std::make_unique<HistoryRecorder>(SeriesHistory::defaultPath(), this,
+                                                    [this](const QString& text) { zprava_chyba(text); });
+    return m_zapis.get();
+}
+
+SeriesHistory* TForm1::historie(const Nastaveni& n)
+{
+    if (!n.history)
+        return nullptr;
+    if (m_zapis)
+        m_zapis->flush();   // what the last job recorded is read back
+    if (!m_historie) {
+        auto o = SeriesHistory::open(SeriesHistory::defaultPath());
+        if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
+            m_historie = std::move(ok->history);
+            if (!ok->movedAside.isEmpty())
+                zprava_chyba(damagedHistoryNotice(ok->movedAside));
+        }
+    }
+    return m_historie.get();
+}
+
+void TForm1::StahnoutNove1Click()
+{
+    if (m_job->state().stahovani_bezi || (m_hledani && m_hledani->bezi())
+        || (m_aktualizace && m_aktualizace->running()))
+        return;
+    const Nastaveni n = nastaveni();
+    m_aktualizace = std::make_unique<SeriesUpdate>(
+        this, *HTTPGet1,
+        UpdateEvents{
+            [this](const QString& text) { nastav_info2(text); },
+            [this](const QString& address) { adresa2->setText(address); },
+            [this](const QString& text) {
+                konec_hledani(text);
+                zprava_hotovo(text);
+            },
+            [this](const QString& text) {
+                konec_hledani(QString());
+                zprava_chyba(text);
+            },
+            [this, n](const VstupyOkna& v, const UpdateRun& run) {
+                konec_hledani(QString());
+                m_job->setRecorder(zapis_historie(n));
+                show_error(m_job->stahnout_nove(v, n, run));
+            },
+        });
+    if (auto chyba = m_aktualizace->start(vstupy(), n, historie(n))) {
+        chyba_vstupu(*chyba);
+        return;
+    }
+    if (!m_aktualizace->running())
+        return;
+    zamknout_vstupy(true);
+    stahnout_obrazky->setText(QStringLiteral("Zastavit hledání"));
+    nastav_prubeh(0, -1);
+}
+
+bool TForm1::zastav_aktualizaci()
+{
+    if (!m_aktualizace || !m_aktualizace->running())
+        return false;
+    m_aktualizace->stop();
+    konec_hledani(QStringLiteral("Hledání bylo zastaveno."));
+    return true;
+}
+
+void TForm1::HistorieSerii1Click()
+{
+    SeriesHistory* h = historie(nastaveni());
+    if (!h) {
+        zprava_chyba(QStringLiteral("Historie sérií je vypnutá. Zapnout ji lze v Nastavení na stránce Stahování."));
+        return;
+    }
+    // Not modal: the window stays usable, and the dialog goes when closed.
+    auto* dialog = new HistorieDialog(*h, this);
+    dialog->setObjectName(QStringLiteral("HistorieDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto vypln = [this](const SeriesInfo& s) {
+        if (m_job->state().stahovani_bezi)
+            return false;
+        const VstupyOkna v = HistorieDialog::vstupy_serie(s);
+        adresa1->setText(v.adresa1);
+        adresa2->setText(v.adresa2);
+        kam_ulozit->setText(v.kam_ulozit);
+        nazev_souboru->setText(v.nazev_souboru);
+        delka_cisla->setText(QString::number(v.delka_cisla));
+        pocitat_obrazky_od->setText(v.pocitat_obrazky_od);
+        return true;
+    };
+    connect(dialog, &HistorieDialog::otevrena, this, [this, vypln](const SeriesInfo& s) { run([&] { vypln(s); }); });
+    connect(dialog, &HistorieDialog::aktualizovat, this, [this, vypln](const SeriesInfo& s) {
+        run([&] {
+            if (vypln(s))
+                StahnoutNove1Click();
+        });
+    });
+    dialog->show();
+}
+
+void TForm1::smaz_historii()
+{
+    // Whether or not it is on now, what was recorded goes.
+    Nastaveni n = nastaveni();
+    n.history = true;
+    SeriesHistory* h = historie(n);
+    if (!h || h->clear())
+        zprava_chyba(QStringLiteral("Historii sérií se nepodařilo smazat."));
+}

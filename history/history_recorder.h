@@ -1,0 +1,62 @@
+#pragma once
+// Records how a job's images end, in the history of series, on a thread of
+// its own: the job only hands each end over, and the thread writes them in
+// batches, one transaction each, so that the history costs the job nothing.
+// The job never fails because of the history: what cannot be written is
+// told once, in Czech, on the thread that made the recorder.
+
+#include "job/job_recorder.h"
+
+#include <QPointer>
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class HistoryRecorder : public JobRecorder {
+public:
+    // `notice` runs in `context`'s thread.
+    HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice);
+    // What is pending is written first.
+    ~HistoryRecorder() override;
+
+    void jobStarted(const SeriesRun& run) override;
+    void imageEnded(const ImageRecord& image) override;
+    void jobEnded() override;
+    // Returns once everything handed over so far is written (or failed).
+    void flush();
+
+    // Images handed over before a batch is written, and the longest an image waits.
+    static constexpr size_t kBatch = 256;
+    static constexpr std::chrono::milliseconds kMaxWait{250};
+
+private:
+    struct Batch {
+        SeriesRun run;
+        std::vector<ImageRecord> images;
+    };
+    void loop();
+    void tell(const QString& text);
+
+    QString m_path;
+    QPointer<QObject> m_context;
+    std::function<void(const QString&)> m_notice;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    std::optional<SeriesRun> m_run;   // of the running job
+    std::vector<Batch> m_pending;
+    size_t m_pendingImages = 0;
+    std::chrono::steady_clock::time_point m_firstPending;
+    bool m_now = false;               // write without waiting for a full batch
+    bool m_stop = false;
+    quint64 m_handed = 0;             // batches handed over, and written
+    quint64 m_done = 0;
+    std::thread m_thread;
+};

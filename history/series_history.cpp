@@ -1,0 +1,392 @@
+#include "history/series_history.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace {
+
+// SQLite's primary result codes that say what happened to the file.
+constexpr int kBusy = 5;
+constexpr int kLocked = 6;
+constexpr int kIoErr = 10;
+constexpr int kCorrupt = 11;
+constexpr int kFull = 13;
+constexpr int kNotADb = 26;
+
+constexpr int kBusyTimeoutMs = 2000;
+
+HistoryError errorOf(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    HistoryError out;
+    out.text = e.text();
+    if (code == kBusy || code == kLocked)
+        out.kind = HistoryError::Kind::Busy;
+    else if (code == kFull)
+        out.kind = HistoryError::Kind::Full;
+    else if (code == kCorrupt || code == kNotADb)
+        out.kind = HistoryError::Kind::Damaged;
+    else if (code == kIoErr && e.text().contains(QLatin1String("full"), Qt::CaseInsensitive))
+        out.kind = HistoryError::Kind::Full;
+    return out;
+}
+
+QString stateName(ImageState s)
+{
+    switch (s) {
+    case ImageState::Saved:
+        return QStringLiteral("saved");
+    case ImageState::Missing:
+        return QStringLiteral("missing");
+    case ImageState::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+ImageState stateOf(const QString& s)
+{
+    if (s == QLatin1String("saved"))
+        return ImageState::Saved;
+    if (s == QLatin1String("missing"))
+        return ImageState::Missing;
+    return ImageState::Failed;
+}
+
+// Every step takes the schema one version further; a file is brought to
+// the newest in one transaction.
+const char* const kMigrations[] = {
+    // 0 -> 1
+    "CREATE TABLE series ("
+    " id INTEGER PRIMARY KEY,"
+    " address TEXT NOT NULL, folder TEXT NOT NULL, base TEXT NOT NULL,"
+    " first_address TEXT NOT NULL, last_address TEXT NOT NULL,"
+    " width INTEGER NOT NULL, counter_start INTEGER NOT NULL, first_number INTEGER NOT NULL,"
+    " descending INTEGER NOT NULL,"
+    " first_run TEXT NOT NULL, last_run TEXT NOT NULL, last_known INTEGER,"
+    " UNIQUE (address, folder, base));"
+    "CREATE TABLE images ("
+    " series_id INTEGER NOT NULL REFERENCES series(id) ON DELETE CASCADE,"
+    " number INTEGER NOT NULL, state TEXT NOT NULL, file TEXT, size INTEGER,"
+    " etag TEXT, last_modified TEXT, reason TEXT, at TEXT NOT NULL,"
+    " PRIMARY KEY (series_id, number)) WITHOUT ROWID;",
+};
+
+QString connectionName()
+{
+    static QAtomicInt next;
+    return QStringLiteral("pixlovec-history-%1").arg(next.fetchAndAddRelaxed(1));
+}
+
+// The place a damaged file goes to: its name, ".poskozeny-" and the date, a
+// number added when that is taken.
+QString asidePath(const QString& path)
+{
+    const QString base = path + QStringLiteral(".poskozeny-") + QDate::currentDate().toString(Qt::ISODate);
+    QString p = base;
+    for (int i = 2; QFileInfo::exists(p); ++i)
+        p = base + QLatin1Char('-') + QString::number(i);
+    return p;
+}
+
+QVariant orNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+} // namespace
+
+QString damagedHistoryNotice(const QString& movedAside)
+{
+    return QStringLiteral("Soubor historie sérií byl poškozený. Byl odložen jako %1 a historie začíná znovu.")
+        .arg(QDir::toNativeSeparators(movedAside));
+}
+
+QString SeriesHistory::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/historie.sqlite");
+}
+
+SeriesHistory::SeriesHistory(QString path, QString connection)
+    : m_path(std::move(path)), m_connection(std::move(connection))
+{
+}
+
+SeriesHistory::~SeriesHistory()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+std::variant<SeriesHistory::Opened, HistoryError> SeriesHistory::open(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto attempt = [&path]() -> std::variant<std::unique_ptr<SeriesHistory>, HistoryError> {
+        const QString name = connectionName();
+        std::unique_ptr<SeriesHistory> h(new SeriesHistory(path, name));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open())
+            return errorOf(db.lastError());
+        QSqlQuery q(db);
+        // A file that is not a database fails at its first statement.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"})
+            if (!q.exec(QString::fromLatin1(pragma)))
+                return errorOf(q.lastError());
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
+            return errorOf(q.lastError());
+        if (q.value(0).toString() != QLatin1String("ok"))
+            return HistoryError{HistoryError::Kind::Damaged, q.value(0).toString()};
+        if (auto e = h->migrate())
+            return *e;
+        return h;
+    };
+
+    auto first = attempt();
+    if (auto* h = std::get_if<std::unique_ptr<SeriesHistory>>(&first))
+        return Opened{std::move(*h), {}};
+    const HistoryError e = std::get<HistoryError>(first);
+    if (e.kind != HistoryError::Kind::Damaged)
+        return e;
+    // Nothing of a damaged file is worth more than a history that works; it
+    // is kept aside for whoever wants to look at it.
+    const QString aside = asidePath(path);
+    if (!QFile::rename(path, aside))
+        return e;
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    auto second = attempt();
+    if (auto* h = std::get_if<std::unique_ptr<SeriesHistory>>(&second))
+        return Opened{std::move(*h), aside};
+    return std::get<HistoryError>(second);
+}
+
+int SeriesHistory::schemaVersion() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+std::optional<HistoryError> SeriesHistory::migrate()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    const int from = schemaVersion();
+    if (from < 0)
+        return errorOf(db.lastError());
+    if (from >= kSchemaVersion)
+        return std::nullopt;
+    if (!db.transaction())
+        return errorOf(db.lastError());
+    QSqlQuery q(db);
+    for (int v = from; v < kSchemaVersion; ++v) {
+        for (const QString& statement : QString::fromLatin1(kMigrations[v]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (!q.exec(statement)) {
+                const HistoryError e = errorOf(q.lastError());
+                db.rollback();
+                return e;
+            }
+        }
+    }
+    if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)) || !db.commit()) {
+        const HistoryError e = errorOf(q.lastError().isValid() ? q.lastError() : db.lastError());
+        db.rollback();
+        return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<HistoryError> SeriesHistory::record(const SeriesRun& run, const std::vector<ImageRecord>& images,
+                                                  const QDateTime& at)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction())
+        return errorOf(db.lastError());
+    QSqlQuery q(db);
+    auto fail = [&](const QSqlError& err) {
+        const HistoryError e = errorOf(err);
+        db.rollback();
+        return e;
+    };
+    const QString when = at.toString(Qt::ISODateWithMs);
+    q.prepare(QStringLiteral(
+        "INSERT INTO series (address, folder, base, first_address, last_address, width, counter_start,"
+        " first_number, descending, first_run, last_run)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (address, folder, base) DO UPDATE SET first_address = excluded.first_address,"
+        " last_address = excluded.last_address, width = excluded.width, counter_start = excluded.counter_start,"
+        " first_number = excluded.first_number, descending = excluded.descending, last_run = excluded.last_run"));
+    for (const QVariant& v :
+         {QVariant(run.key.address), QVariant(run.key.folder), QVariant(run.key.base), QVariant(run.firstAddress),
+          QVariant(run.lastAddress), QVariant(run.shape.width), QVariant(run.shape.counterStart),
+          QVariant(run.shape.firstNumber), QVariant(run.shape.descending ? 1 : 0), QVariant(when), QVariant(when)})
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(q.lastError());
+    q.prepare(QStringLiteral("SELECT id FROM series WHERE address = ? AND folder = ? AND base = ?"));
+    q.addBindValue(run.key.address);
+    q.addBindValue(run.key.folder);
+    q.addBindValue(run.key.base);
+    if (!q.exec() || !q.next())
+        return fail(q.lastError());
+    const qint64 id = q.value(0).toLongLong();
+
+    QSqlQuery img(db);
+    img.prepare(QStringLiteral("INSERT OR REPLACE INTO images (series_id, number, state, file, size, etag,"
+                               " last_modified, reason, at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    std::optional<qint64> furthest;
+    for (const ImageRecord& r : images) {
+        img.bindValue(0, id);
+        img.bindValue(1, r.number);
+        img.bindValue(2, stateName(r.state));
+        img.bindValue(3, orNull(r.file));
+        img.bindValue(4, r.state == ImageState::Saved ? QVariant(r.size) : QVariant());
+        img.bindValue(5, orNull(r.etag));
+        img.bindValue(6, orNull(r.lastModified));
+        img.bindValue(7, orNull(r.reason));
+        img.bindValue(8, when);
+        if (!img.exec())
+            return fail(img.lastError());
+        if (r.state == ImageState::Saved
+            && (!furthest || run.shape.place(r.number) > run.shape.place(*furthest)))
+            furthest = r.number;
+    }
+    if (furthest) {
+        // A saved image exists: the last known number moves past it, never back.
+        q.prepare(QStringLiteral("UPDATE series SET last_known = ? WHERE id = ? AND (last_known IS NULL OR"
+                                 " (descending = 0 AND last_known < ?) OR (descending = 1 AND last_known > ?))"));
+        for (const QVariant& v : {QVariant(*furthest), QVariant(id), QVariant(*furthest), QVariant(*furthest)})
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(q.lastError());
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return std::nullopt;
+}
+
+std::optional<HistoryError> SeriesHistory::setLastKnown(const SeriesKey& key, std::optional<qint64> number)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("UPDATE series SET last_known = ? WHERE address = ? AND folder = ? AND base = ?"));
+    q.addBindValue(number ? QVariant(*number) : QVariant());
+    q.addBindValue(key.address);
+    q.addBindValue(key.folder);
+    q.addBindValue(key.base);
+    if (!q.exec())
+        return errorOf(q.lastError());
+    return std::nullopt;
+}
+
+namespace {
+
+const QString kSeriesColumns = QStringLiteral(
+    "s.id, s.address, s.folder, s.base, s.first_address, s.last_address, s.width, s.counter_start,"
+    " s.first_number, s.descending, s.first_run, s.last_run, s.last_known,"
+    " (SELECT COUNT(*) FROM images i WHERE i.series_id = s.id AND i.state = 'saved')");
+
+SeriesInfo seriesFrom(const QSqlQuery& q)
+{
+    SeriesInfo s;
+    s.id = q.value(0).toLongLong();
+    s.run.key = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+    s.run.firstAddress = q.value(4).toString();
+    s.run.lastAddress = q.value(5).toString();
+    s.run.shape.width = q.value(6).toInt();
+    s.run.shape.counterStart = q.value(7).toLongLong();
+    s.run.shape.firstNumber = q.value(8).toLongLong();
+    s.run.shape.descending = q.value(9).toInt() != 0;
+    s.firstRun = QDateTime::fromString(q.value(10).toString(), Qt::ISODateWithMs);
+    s.lastRun = QDateTime::fromString(q.value(11).toString(), Qt::ISODateWithMs);
+    if (!q.value(12).isNull())
+        s.lastKnown = q.value(12).toLongLong();
+    s.savedCount = q.value(13).toLongLong();
+    return s;
+}
+
+} // namespace
+
+std::optional<SeriesInfo> SeriesHistory::find(const SeriesKey& key) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT ") + kSeriesColumns
+              + QStringLiteral(" FROM series s WHERE s.address = ? AND s.folder = ? AND s.base = ?"));
+    q.addBindValue(key.address);
+    q.addBindValue(key.folder);
+    q.addBindValue(key.base);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return seriesFrom(q);
+}
+
+std::map<qint64, ImageRecord> SeriesHistory::images(qint64 seriesId) const
+{
+    std::map<qint64, ImageRecord> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT number, state, file, size, etag, last_modified, reason FROM images"
+                             " WHERE series_id = ?"));
+    q.addBindValue(seriesId);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        ImageRecord r;
+        r.number = q.value(0).toLongLong();
+        r.state = stateOf(q.value(1).toString());
+        r.file = q.value(2).toString();
+        r.size = q.value(3).toLongLong();
+        r.etag = q.value(4).toString();
+        r.lastModified = q.value(5).toString();
+        r.reason = q.value(6).toString();
+        out[r.number] = r;
+    }
+    return out;
+}
+
+std::vector<SeriesInfo> SeriesHistory::list() const
+{
+    std::vector<SeriesInfo> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("SELECT ") + kSeriesColumns + QStringLiteral(" FROM series s ORDER BY s.last_run DESC, s.id DESC")))
+        return out;
+    while (q.next())
+        out.push_back(seriesFrom(q));
+    return out;
+}
+
+std::optional<HistoryError> SeriesHistory::remove(qint64 seriesId)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("DELETE FROM series WHERE id = ?"));
+    q.addBindValue(seriesId);
+    if (!q.exec())
+        return errorOf(q.lastError());
+    return std::nullopt;
+}
+
+std::optional<HistoryError> SeriesHistory::clear()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery q(db);
+    if (!db.transaction())
+        return errorOf(db.lastError());
+    if (!q.exec(QStringLiteral("DELETE FROM images")) || !q.exec(QStringLiteral("DELETE FROM series"))) {
+        const HistoryError e = errorOf(q.lastError());
+        db.rollback();
+        return e;
+    }
+    if (!db.commit())
+        return errorOf(db.lastError());
+    return std::nullopt;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// "Stáhnout nové obrázky" decided: from what a series' history says of each
+// number, the files still in its folder and the end the server has now, which
+// numbers to fetch and why the others are left alone. No I/O.
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+// How an image of a series ended the last time it was asked for.
+enum class ImageState { Saved, Missing, Failed };
+
+// What names a series' files and orders its numbers.
+struct SeriesShape {
+    qint64 firstNumber = 1;
+    qint64 counterStart = 1;
+    int width = 1;               // the counter's width in file names
+    bool descending = false;
+
+    // The place of number n in the series: 0 for the first number.
+    qint64 place(qint64 n) const { return descending ? firstNumber - n : n - firstNumber; }
+    qint64 numberAt(qint64 place) const { return descending ? firstNumber - place : firstNumber + place; }
+    // The counter in the name of number n's file, as the job names it.
+    qint64 counter(qint64 n) const { return counterStart + place(n); }
+};
+
+struct UpdateInput {
+    SeriesShape shape;
+    std::map<qint64, ImageState> recorded;   // by number
+    std::set<qint64> present;                // numbers whose file is in the folder
+    std::optional<qint64> end;               // the last number the server has; none: not even the first
+    bool refetchDeleted = false;
+};
+
+enum class SkipReason {
+    Saved,      // its file is in the folder
+    Deleted,    // saved once, its file is gone
+    Absent,     // before the last saved one, neither recorded nor in the folder
+    Missing,    // the server did not have it (404, 410, a page)
+    Gone,       // past the end the server has now
+};
+
+struct UpdatePlan {
+    // Both in the series' order; every one asked for again comes before the new ones.
+    std::vector<qint64> again;     // up to the last saved one: failed before, or deleted and asked for
+    std::vector<qint64> fresh;     // past the last saved one, up to the end
+    std::vector<std::pair<qint64, SkipReason>> skipped;   // in the series' order
+    std::optional<qint64> lastSaved;                      // the furthest number saved before
+    std::optional<qint64> end;
+
+    std::vector<qint64> fetch() const;
+    qint64 skippedFor(SkipReason reason) const;
+};
+
+UpdatePlan planUpdate(const UpdateInput& in);
