@@ -134,6 +134,14 @@ private:
     size_t ProbeWrite(size_t len);
     Next EndProbe(CURLcode result, bool stalled, long status, bool dropped);
 
+    // The attempt afresh: nothing of the one before counts.
+    void ResetAttempt();
+    // Every option of the attempt; false (with the reason) when libcurl refuses one.
+    bool SetOptions(CURL* easy, bool pipewait);
+    bool SetRateLimit(CURL* easy);
+    // What the attempt came to: true for a whole body; `transient` whether
+    // another attempt could change a failure.
+    bool Judge(CURLcode result, bool stalled, long status, bool& transient);
     bool CheckResponse();
     Next AfterFailure(bool transient);
     // A job's cookies: its share handle, with the cookie engine on.
