@@ -265,7 +265,7 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   # OURS_CONF: further settings of a case, one key=value a line.
   printf '[General]\nparallel=%s\n%s' "$parallel" "${OURS_CONF:-}" > "$conf/Pixlovec/Pixlovec.conf"
   local line
-  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
+  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" XDG_DATA_HOME="$conf/data" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
   [[ $line != *images=* || $line == *parallel=$parallel\ * ]] ||
     { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
@@ -421,7 +421,7 @@ mkdir -p "$cli_conf/Pixlovec"
 printf '[General]\n' > "$cli_conf/Pixlovec/Pixlovec.conf"
 if want cli; then
   run_case cli-s 1000 0 "$RUNS" \
-    "cli|cli|env XDG_CONFIG_HOME=$cli_conf $CLI -q -o $o $base/s/img0000.jpg $base/s/img0999.jpg" \
+    "cli|cli|env XDG_CONFIG_HOME=$cli_conf XDG_DATA_HOME=$cli_conf/data $CLI -q -o $o $base/s/img0000.jpg $base/s/img0999.jpg" \
     "curl-keepalive|cli|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'"
 fi
 if want k; then
@@ -482,7 +482,7 @@ if $delayed; then
   # Plain http on both sides: the command line has no option for a further
   # trusted certificate, and curl gets the same link and server.
   want cli && run_case cli-h 200 102400 "$DELAYED_RUNS" \
-    "cli|cli|env XDG_CONFIG_HOME=$cli_conf $CLI -q -o $o http://$server_ip/h/img000.jpg http://$server_ip/h/img199.jpg" \
+    "cli|cli|env XDG_CONFIG_HOME=$cli_conf XDG_DATA_HOME=$cli_conf/data $CLI -q -o $o http://$server_ip/h/img000.jpg http://$server_ip/h/img199.jpg" \
     "curl-keepalive|cli|curl -s --http1.1 -o '$o/#1.jpg' 'http://$server_ip/h/img[000-199].jpg'"
   RUN_IN=()
   CAFILE=""
