@@ -69,6 +69,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     mezera->setFont(pole);
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
     predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
+    cas_serveru = new QCheckBox(QStringLiteral("Nastavit souborům čas změny podle serveru"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
         w->setFont(pole);
 
@@ -93,6 +94,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Mezera v číslování při hledání konce:"), mezera);
     form->addRow(preskocit_existujici);
     form->addRow(predem);
+    form->addRow(cas_serveru);
     stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
 
     auto* sloupec = new QVBoxLayout(this);
@@ -111,6 +113,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text->setEnabled(referer->currentIndex() == kVlastniText);
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
+    cas_serveru->setChecked(n.server_time);
     mezera->setValue(n.probe_gap);
 
     identifikace->setCurrentText(n.user_agent);
@@ -214,6 +217,7 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.referer_text = referer_text->text();
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
+    n.server_time = cas_serveru->isChecked();
     n.probe_gap = mezera->value();
     n.user_agent = identifikace->currentText();
     n.cookies_file = soubor_cookies->text().trimmed();

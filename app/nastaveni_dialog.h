@@ -33,6 +33,7 @@ public:
     QSpinBox* mezera;
     QCheckBox* preskocit_existujici;
     QCheckBox* predem;
+    QCheckBox* cas_serveru;
 
     // "Server"
     QComboBox* identifikace;

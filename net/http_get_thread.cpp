@@ -407,6 +407,7 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_haveLength = t->m_badLength = t->m_chunked = false;
         t->m_length = -1;
         t->m_retryAfterMs.reset();
+        t->m_lastModified = -1;
         return len;
     }
     const auto colon = line.find(':');
@@ -427,6 +428,8 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_chunked = lower(value).find("chunked") != std::string::npos;
     } else if (name == "retry-after") {
         t->m_retryAfterMs = parse_retry_after(value, std::time(nullptr));
+    } else if (name == "last-modified") {
+        t->m_lastModified = curl_getdate(value.c_str(), nullptr);
     }
     return len;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,9 @@ public:
     // ---- main thread, after the completion arrived ----
     const QString& FileName() const { return r.FileName; }
     const QString& URL() const { return r.URL; }
+    const QString& Referer() const { return r.Referer; }
+    // The final response's Last-Modified when the settings keep it; -1 otherwise.
+    std::time_t ServerTime() const { return s.ServerTime ? m_lastModified : -1; }
     // The progress its completion reports: total (-1 unknown) and bytes.
     bool HasFinalReport() const { return m_finalReport; }
     qint64 FinalTotal() const { return ReportTotal(); }
@@ -170,6 +174,7 @@ private:
     bool m_chunked = false;
     qint64 m_length = -1;
     std::optional<int64_t> m_retryAfterMs;
+    std::time_t m_lastModified = -1;
     bool m_gotHeader = false;
     // Of the body.
     bool m_checked = false;

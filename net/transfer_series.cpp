@@ -30,6 +30,7 @@ std::variant<std::shared_ptr<TransferSeries>, QString> TransferSeries::create(co
     s.Agent = n.user_agent;
     s.Headers = hlavicky_pro_curl(hlavicky.hlavicky);
     s.Retries = std::max(0, n.retries);
+    s.ServerTime = n.server_time;
     // Each transfer in flight gets its share of the job's rate.
     const qint64 sloty = kParallelRange.clamp(n.parallel);
     s.MaxRecvSpeed = n.max_speed > 0 ? std::max<qint64>(1, qint64(n.max_speed) * 1024 / sloty) : 0;

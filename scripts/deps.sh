@@ -23,6 +23,7 @@ pixlovec_packages=(
 # Only the tests use these: an HTTP/2 server the fetcher's tests start.
 pixlovec_test_packages=(
   nghttp2-server
+  attr                    # getfattr shows what a saved file notes of its origin
 )
 
 # Only the package script uses these: its tools and checks.

@@ -13,7 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <map>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -62,6 +67,8 @@ private slots:
     void jobsRunOneAfterAnother();
     void searchFindsTheEnd_data();
     void searchFindsTheEnd();
+    void savedFilesNoteWhereTheyCameFrom_data();
+    void savedFilesNoteWhereTheyCameFrom();
 };
 
 void TestHeadless::initTestCase()
@@ -168,6 +175,99 @@ void TestHeadless::searchFindsTheEnd()
     QCOMPARE(firstGet >= 0, switches);
     if (switches)
         QVERIFY2(!methods.mid(firstGet).contains("HEAD"), qPrintable(methods.join(' ')));
+}
+
+namespace {
+
+// A named attribute of `file` as getfattr shows it; null when it has none.
+QByteArray attribute(const QString& file, const QString& name)
+{
+    QProcess getfattr;
+    getfattr.start("getfattr", {"--only-values", "--absolute-names", "-n", name, file});
+    if (!getfattr.waitForFinished(10000) || getfattr.exitCode() != 0)
+        return {};
+    return getfattr.readAllStandardOutput();
+}
+
+bool userAttributesIn(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + "/probe");
+    write_file(QString::fromLocal8Bit(probe), "x");
+    const bool ok = ::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(QString::fromLocal8Bit(probe));
+    return ok;
+}
+
+} // namespace
+
+void TestHeadless::savedFilesNoteWhereTheyCameFrom_data()
+{
+    QTest::addColumn<QString>("credentials");   // put before the host in the addresses
+    QTest::addColumn<int>("referer");           // Nastaveni::Referer
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<bool>("serverTime");
+    QTest::addColumn<qint64>("expectedTime");   // -1: the time of the download
+    const QByteArray date = "Wed, 21 Oct 2015 07:28:00 GMT";
+    QTest::newRow("no Referer, the server's time") << QString() << int(Nastaveni::Referer::Zadny) << date << true
+                                                    << qint64(1445412480);
+    QTest::newRow("the folder as Referer") << QString() << int(Nastaveni::Referer::Slozka) << date << true
+                                           << qint64(1445412480);
+    QTest::newRow("user and password left out") << QString("jan:tajn%C3%A9@") << int(Nastaveni::Referer::Slozka)
+                                                << QByteArray() << true << qint64(-1);
+    QTest::newRow("the server's time turned off") << QString() << int(Nastaveni::Referer::Zadny) << date << false
+                                                  << qint64(-1);
+    QTest::newRow("a date that cannot be read") << QString() << int(Nastaveni::Referer::Zadny)
+                                                << QByteArray("yesterday") << true << qint64(-1);
+}
+
+void TestHeadless::savedFilesNoteWhereTheyCameFrom()
+{
+    QFETCH(QString, credentials);
+    QFETCH(int, referer);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(bool, serverTime);
+    QFETCH(qint64, expectedTime);
+    if (QStandardPaths::findExecutable("getfattr").isEmpty())
+        QSKIP("getfattr is not installed (Debian package attr)");
+    QTemporaryDir dir;
+    if (!userAttributesIn(dir.path()))
+        QSKIP("the temporary folder's file system keeps no user attributes");
+
+    TestServer server;
+    Reply reply = Reply::with(make_jpeg(QSize(12, 8)));
+    if (!lastModified.isEmpty())
+        reply.headers.push_back({"Last-Modified", lastModified});
+    server.route("/o/a1.jpg", reply);
+    server.route("/o/a2.jpg", reply);
+    // An older file of the name is replaced, attributes and all.
+    write_file(dir.filePath("b2.jpg"), "old");
+    RecordingView view;
+    JobRunner runner(view, [](const QString&) {});
+    Nastaveni n;
+    n.retries = 0;
+    n.referer = Nastaveni::Referer(referer);
+    n.server_time = serverTime;
+    const QString first = server.url("/o/a1.jpg").replace("://", "://" + credentials);
+    const QString last = server.url("/o/a2.jpg").replace("://", "://" + credentials);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    runner.start({first, last, dir.path(), "1", 1, "b"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+
+    for (int i = 1; i <= 2; ++i) {
+        const QString file = dir.filePath(QString("b%1.jpg").arg(i));
+        const QString asked = server.url(QString("/o/a%1.jpg").arg(i));
+        QCOMPARE(attribute(file, "user.xdg.origin.url"), asked.toUtf8());
+        const QByteArray from = n.referer == Nastaveni::Referer::Slozka ? server.url("/o/").toUtf8() : QByteArray();
+        QCOMPARE(attribute(file, "user.xdg.referrer.url"), from);
+        const qint64 modified = QFileInfo(file).lastModified().toSecsSinceEpoch();
+        if (expectedTime >= 0)
+            QCOMPARE(modified, expectedTime);
+        else
+            QVERIFY2(modified >= started - 1, qPrintable(QString::number(modified)));
+    }
+    if (!credentials.isEmpty())
+        QCOMPARE(server.log().front().values("authorization").size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
