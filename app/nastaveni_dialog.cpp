@@ -69,6 +69,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     mezera->setFont(pole);
     preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
     predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
+    zastupne = new QCheckBox(QStringLiteral("Neukládat zástupné obrázky za chybějící čísla"), this);
     cas_serveru = new QCheckBox(QStringLiteral("Nastavit souborům čas změny podle serveru"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
         w->setFont(pole);
@@ -94,6 +95,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("Mezera v číslování při hledání konce:"), mezera);
     form->addRow(preskocit_existujici);
     form->addRow(predem);
+    form->addRow(zastupne);
     form->addRow(cas_serveru);
     stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
 
@@ -113,6 +115,7 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text->setEnabled(referer->currentIndex() == kVlastniText);
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
+    zastupne->setChecked(n.placeholders);
     cas_serveru->setChecked(n.server_time);
     mezera->setValue(n.probe_gap);
 
@@ -217,6 +220,7 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.referer_text = referer_text->text();
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
+    n.placeholders = zastupne->isChecked();
     n.server_time = cas_serveru->isChecked();
     n.probe_gap = mezera->value();
     n.user_agent = identifikace->currentText();

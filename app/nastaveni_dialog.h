@@ -33,6 +33,7 @@ public:
     QSpinBox* mezera;
     QCheckBox* preskocit_existujici;
     QCheckBox* predem;
+    QCheckBox* zastupne;
     QCheckBox* cas_serveru;
 
     // "Server"

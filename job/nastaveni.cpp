@@ -99,6 +99,7 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
     n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
     n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, kProbeGapRange);
+    n.placeholders = ano_ne(s, QStringLiteral("placeholders"), v.placeholders);
     n.server_time = ano_ne(s, QStringLiteral("server_time"), v.server_time);
     n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
     n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
@@ -121,6 +122,7 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
     s.setValue(QStringLiteral("prefetch"), n.prefetch);
     s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
+    s.setValue(QStringLiteral("placeholders"), n.placeholders);
     s.setValue(QStringLiteral("server_time"), n.server_time);
     s.setValue(QStringLiteral("user_agent"), n.user_agent);
     s.setValue(QStringLiteral("cookies_file"), n.cookies_file);

@@ -23,6 +23,7 @@ struct Nastaveni {
     bool skip_existing = false;               // key "skip_existing": true | false
     bool prefetch = true;                     // key "prefetch": true | false
     int probe_gap = 3;                        // kProbeGapRange, key "probe_gap": missing numbers a series may skip
+    bool placeholders = true;                 // key "placeholders": refuse a host's placeholders for missing numbers
     bool server_time = true;                  // key "server_time": a saved file keeps the server's Last-Modified
 
     // The "Server" page.

@@ -50,6 +50,16 @@ QString reason_for(Failure f)
     return {};
 }
 
+QString reason_placeholder_redirect(const QString& finalUrl)
+{
+    return QStringLiteral("Server místo obrázku poslal zástupný obrázek (%1)").arg(finalUrl);
+}
+
+QString reason_same_picture(qint64 number)
+{
+    return QStringLiteral("Stejný obrázek jako č. %1 (zástupný obrázek?)").arg(number);
+}
+
 QString reason_cut_short(qint64 received, qint64 length)
 {
     return QStringLiteral("Spojení se přerušilo (přijato %1 z %2 bajtů)").arg(received).arg(length);

@@ -33,6 +33,11 @@ enum class Failure {
 };
 QString reason_for(Failure f);
 
+// A placeholder in place of the picture asked for: a redirect to an address
+// without its number, or the same picture as the earlier number `number`.
+QString reason_placeholder_redirect(const QString& finalUrl);
+QString reason_same_picture(qint64 number);
+
 // The body ended early: "Spojení se přerušilo (přijato 10 z 20 bajtů)".
 QString reason_cut_short(qint64 received, qint64 length);
 

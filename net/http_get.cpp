@@ -171,6 +171,13 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     const std::string temp = worker->TakeTempPath();
     const int fd = worker->TakeTempFd();
     QString target = worker->FileName();
+    if (ok && Series && Number >= 0) {
+        if (auto refused = Series->refusedAsPlaceholder(Number, worker->URL(), worker->FinalURL(),
+                                                        worker->BodyFingerprint(), worker->FileSize())) {
+            error = *refused;
+            ok = false;
+        }
+    }
     if (ok && ExtensionFromType)
         target += extension_for_content_type(worker->ContentType());
     if (ok) {

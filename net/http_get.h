@@ -48,6 +48,9 @@ public:
     // above, and its images asked for early are found by their place in it.
     std::shared_ptr<TransferSeries> Series;
     qint64 Place = 0;
+    // The image's serial number, which the Series' placeholder rules judge it
+    // by; -1: none, and no placeholder is looked for.
+    qint64 Number = -1;
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;

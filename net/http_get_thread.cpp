@@ -207,6 +207,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     m_discarded = m_written = m_wire = 0;
     m_reported = -1;
     m_errorBuffer[0] = 0;
+    m_hash.reset();
 
     if (m_terminated.load()) {
         Fail(reason_cancelled());
@@ -526,6 +527,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
         left -= size_t(w);
     }
     t->m_written += qint64(len);
+    t->m_hash.add(data, len);
     return len;
 }
 
@@ -654,6 +656,9 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     }
 
     if (ok) {
+        m_fingerprint = m_hash.value();
+        const char* final = easy_info<char*>(easy, CURLINFO_EFFECTIVE_URL, nullptr);
+        m_finalUrl = final ? QString::fromUtf8(final) : r.URL;
         if (m_gotBody)
             link.pace = Pace{m_roundTripUs, duration_cast<microseconds>(m_lastActivity - m_firstByte).count()};
         m_succeeded.store(true);

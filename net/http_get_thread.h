@@ -17,6 +17,7 @@
 
 #include <curl/curl.h>
 
+#include "net/body_hash.h"
 #include "net/early_request.h"
 #include "net/transfer_settings.h"
 
@@ -96,6 +97,9 @@ public:
     const QString& FileName() const { return r.FileName; }
     const QString& URL() const { return r.URL; }
     const QString& Referer() const { return r.Referer; }
+    // Where the body came from after redirects, and its fingerprint.
+    const QString& FinalURL() const { return m_finalUrl; }
+    quint64 BodyFingerprint() const { return m_fingerprint; }
     // The final response's Last-Modified when the settings keep it; -1 otherwise.
     std::time_t ServerTime() const { return s.ServerTime ? m_lastModified : -1; }
     // The progress its completion reports: total (-1 unknown) and bytes.
@@ -198,6 +202,9 @@ private:
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;
+    BodyHash m_hash;
+    quint64 m_fingerprint = 0;
+    QString m_finalUrl;
     // Of a probe.
     bool m_probeGet = false;
     bool m_probeCut = false;   // the body was cut after its first bytes, on purpose

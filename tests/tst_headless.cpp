@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
@@ -69,6 +70,8 @@ private slots:
     void searchFindsTheEnd();
     void savedFilesNoteWhereTheyCameFrom_data();
     void savedFilesNoteWhereTheyCameFrom();
+    void placeholdersAreNotSaved_data();
+    void placeholdersAreNotSaved();
 };
 
 void TestHeadless::initTestCase()
@@ -268,6 +271,98 @@ void TestHeadless::savedFilesNoteWhereTheyCameFrom()
     }
     if (!credentials.isEmpty())
         QCOMPARE(server.log().front().values("authorization").size(), size_t(1));
+}
+
+namespace {
+
+Reply redirectTo(const QByteArray& location)
+{
+    Reply r;
+    r.status = 302;
+    r.body = "moved";
+    r.headers.push_back({"Location", location});
+    return r;
+}
+
+} // namespace
+
+void TestHeadless::placeholdersAreNotSaved_data()
+{
+    QTest::addColumn<QString>("host");   // how the server answers, below
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("placeholders");
+    QTest::addColumn<QList<int>>("saved");
+    QTest::addColumn<QString>("reason");   // of each number not saved; %1 the server's address
+    QTest::newRow("numbers past 57 redirect to a removed picture")
+        << "removed" << 50 << 62 << true << QList<int>{50, 51, 52, 53, 54, 55, 56, 57}
+        << "Server místo obrázku poslal zástupný obrázek (%1/removed.png)";
+    QTest::newRow("the same, the rules turned off")
+        << "removed" << 50 << 62 << false << QList<int>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62}
+        << QString();
+    QTest::newRow("a host that names its files by hash") << "hashed" << 1 << 6 << true
+                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+    QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7, 8}
+                                               << "Stejný obrázek jako č. 8 (zástupný obrázek?)";
+    QTest::newRow("the same body, the rules turned off")
+        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString();
+}
+
+void TestHeadless::placeholdersAreNotSaved()
+{
+    QFETCH(QString, host);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, placeholders);
+    QFETCH(QList<int>, saved);
+    QFETCH(QString, reason);
+    TestServer server;
+    const QByteArray removed = make_picture("PNG", QSize(20, 20), Qt::gray);
+    server.route("/removed.png", Reply::with(removed));
+    const QByteArray same = make_jpeg(QSize(33, 33), Qt::black);
+    std::map<int, QByteArray> bodies;
+    for (int i = first; i <= last; ++i) {
+        const QString path = QString("/s/%1.jpg").arg(i);
+        const QByteArray own = make_jpeg(QSize(10 + i, 10));
+        if (host == "removed" && i > 57) {
+            server.route(path, redirectTo("/removed.png"));
+            bodies[i] = removed;
+        } else if (host == "hashed") {
+            const QByteArray name = QCryptographicHash::hash(own, QCryptographicHash::Sha1).toHex();
+            server.route(path, redirectTo("/f/" + name + ".jpg"));
+            server.route("/f/" + name + ".jpg", Reply::with(own));
+            bodies[i] = own;
+        } else {
+            bodies[i] = host == "same" && i >= 8 ? same : own;
+            server.route(path, Reply::with(bodies[i]));
+        }
+    }
+    QTemporaryDir dir;
+    RecordingView view;
+    JobRunner runner(view, [](const QString&) {});
+    Nastaveni n;
+    n.retries = 0;
+    n.on_error = Nastaveni::PriChybe::Preskocit;
+    n.placeholders = placeholders;
+    runner.start({server.url(QString("/s/%1.jpg").arg(first)), server.url(QString("/s/%1.jpg").arg(last)), dir.path(),
+                  QString::number(first), 2, "x"},
+                 n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+
+    for (int i = first; i <= last; ++i) {
+        const qint64 row = i - first + 1;
+        const QString file = dir.filePath(QString("x%1.jpg").arg(i, 2, 10, QChar('0')));
+        if (saved.contains(i)) {
+            QCOMPARE(view.bunka(row, 1), QString("Stažen"));
+            QCOMPARE(read_file(file), bodies[i]);
+        } else {
+            QCOMPARE(view.bunka(row, 1), QString("Nelze stáhnout"));
+            QCOMPARE(view.bunka(row, 9), QString(reason).replace("%1", server.url(QString())));
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        }
+    }
+    QCOMPARE(view.boxes.size(), 1);
+    QCOMPARE(temp_files(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
