@@ -46,6 +46,7 @@ QString reason_for(Failure f)
     case Failure::InflatesTooFar:
         return QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti");
     case Failure::LibraryNotStarted: return QStringLiteral("Knihovnu libcurl nelze spustit");
+    case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     }
     return {};
 }

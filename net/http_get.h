@@ -93,6 +93,8 @@ public:
     QString ContentType() const { return m_contentType; }
     // New connections the last transfer opened (0: it used a kept one).
     int ConnectionsOpened() const { return m_connectionsOpened; }
+    // Where the last probe's redirects ended.
+    QString FinalURL() const { return m_finalUrl; }
 
 private:
     friend class THTTPGetThread;
@@ -111,6 +113,7 @@ private:
     QString m_lastError;
     QString m_contentType;
     int m_connectionsOpened = 0;
+    QString m_finalUrl;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;
 };

@@ -72,6 +72,8 @@ private slots:
     void savedFilesNoteWhereTheyCameFrom();
     void placeholdersAreNotSaved_data();
     void placeholdersAreNotSaved();
+    void searchPassesNoPlaceholder_data();
+    void searchPassesNoPlaceholder();
 };
 
 void TestHeadless::initTestCase()
@@ -363,6 +365,46 @@ void TestHeadless::placeholdersAreNotSaved()
     }
     QCOMPARE(view.boxes.size(), 1);
     QCOMPARE(temp_files(dir.path()), QStringList());
+}
+
+void TestHeadless::searchPassesNoPlaceholder_data()
+{
+    QTest::addColumn<bool>("redirects");   // past 57: to a removed picture, or a picture for every number
+    QTest::addColumn<bool>("placeholders");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("error");
+    const QString noEnd = "Série nemá konec: server posílá obrázek pro každé číslo.";
+    QTest::newRow("numbers past 57 redirect to a removed picture") << true << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off") << true << false << QString() << noEnd;
+    QTest::newRow("a picture for every number") << false << true << QString() << noEnd;
+}
+
+void TestHeadless::searchPassesNoPlaceholder()
+{
+    QFETCH(bool, redirects);
+    QFETCH(bool, placeholders);
+    TestServer server;
+    for (int i = 1; i <= 57; ++i)
+        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
+    server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
+    server.route("*", redirects ? redirectTo("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
+    const auto zadani = zadani_hledani(server.url("/p/1.jpg"), QString());
+    QVERIFY(std::holds_alternative<SerieKdekoli>(zadani));
+    Nastaveni n;
+    n.placeholders = placeholders;
+    auto series = TransferSeries::create(TransferSettings{}, n);
+    QVERIFY(std::holds_alternative<std::shared_ptr<TransferSeries>>(series));
+
+    QString found;
+    QString error;
+    HledaniPosledniho hledani(
+        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
+        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { found = cislo; }, [&] { error = "first"; },
+         [&](const QString& proc) { error = proc; }});
+    hledani.zacni();
+    QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 20000);
+    QTEST(found, "found");
+    QTEST(error, "error");
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
