@@ -46,6 +46,9 @@ QString reason_for(Failure f)
     case Failure::InflatesTooFar:
         return QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti");
     case Failure::LibraryNotStarted: return QStringLiteral("Knihovnu libcurl nelze spustit");
+    case Failure::TextForPicture: return QStringLiteral("Server poslal text místo obrázku");
+    case Failure::EmptyBody: return QStringLiteral("Server poslal prázdnou odpověď");
+    case Failure::DamagedPicture: return QStringLiteral("Obrázek je neúplný nebo poškozený");
     case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     }
     return {};

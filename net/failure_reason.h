@@ -30,6 +30,9 @@ enum class Failure {
     NoLength,            // nothing tells a whole body from a cut one
     InflatesTooFar,      // a compressed body that decodes past any sense
     LibraryNotStarted,   // libcurl cannot start, or gives no handle
+    TextForPicture,      // a text sent as a picture
+    EmptyBody,           // a 2xx answer without a byte
+    DamagedPicture,      // a picture cut short or damaged
     NoEnd,               // the search for a series' end met no missing number up to the top
 };
 QString reason_for(Failure f);

@@ -649,8 +649,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
         Fail(reason_cut_short(m_wire, m_length));
         transient = true;
-    } else if (m_fd < 0 && !OpenTemp()) {
-        // An empty body still makes an (empty) file.
+    } else if (!CheckPicture(transient)) {
     } else {
         ok = true;
     }

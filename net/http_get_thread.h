@@ -138,6 +138,9 @@ private:
     Next EndProbe(CURLcode result, bool stalled, long status, bool dropped);
 
     bool CheckResponse();
+    // The received body is a whole picture, or at least no text in place of
+    // one (http_get_check.cpp); false with the reason recorded.
+    bool CheckPicture(bool& transient);
     Next AfterFailure(bool transient);
     // A job's cookies: its share handle, with the cookie engine on.
     bool JoinCookies(CURL* easy);

@@ -74,6 +74,8 @@ private slots:
     void placeholdersAreNotSaved();
     void searchPassesNoPlaceholder_data();
     void searchPassesNoPlaceholder();
+    void onlyWholePicturesAreSaved_data();
+    void onlyWholePicturesAreSaved();
 };
 
 void TestHeadless::initTestCase()
@@ -405,6 +407,60 @@ void TestHeadless::searchPassesNoPlaceholder()
     QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 20000);
     QTEST(found, "found");
     QTEST(error, "error");
+}
+
+Q_DECLARE_METATYPE(std::vector<Reply>)
+
+void TestHeadless::onlyWholePicturesAreSaved_data()
+{
+    QTest::addColumn<std::vector<Reply>>("replies");   // to the first number, in turn
+    QTest::addColumn<QString>("reason");               // empty: the last reply is saved
+    QTest::addColumn<int>("requests");
+    const QByteArray whole = make_jpeg(QSize(64, 48), Qt::darkGreen);
+    const Reply cut = Reply::with(whole.left(whole.size() - 300));
+    auto typed = [](QByteArray body, QByteArray type) {
+        Reply r = Reply::with(std::move(body));
+        r.headers.push_back({"Content-Type", std::move(type)});
+        return r;
+    };
+    QTest::newRow("a cut JPEG, whole the next time") << std::vector<Reply>{cut, Reply::with(whole)} << QString() << 2;
+    QTest::newRow("a cut JPEG every time") << std::vector<Reply>{cut} << "Obrázek je neúplný nebo poškozený" << 2;
+    QTest::newRow("a JSON sent as image/jpeg") << std::vector<Reply>{typed("{\"error\": \"not found\"}", "image/jpeg")}
+                                               << "Server poslal text místo obrázku" << 1;
+    QTest::newRow("an empty answer") << std::vector<Reply>{typed("", "image/jpeg")}
+                                     << "Server poslal prázdnou odpověď" << 1;
+    QTest::newRow("bytes of no known type") << std::vector<Reply>{typed("\x01\x02\x03", "application/octet-stream")}
+                                            << QString() << 1;
+}
+
+void TestHeadless::onlyWholePicturesAreSaved()
+{
+    QFETCH(std::vector<Reply>, replies);
+    QFETCH(QString, reason);
+    QFETCH(int, requests);
+    TestServer server;
+    server.route("/w/1.jpg", replies);
+    server.route("/w/2.jpg", Reply::with(make_jpeg(QSize(8, 8))));
+    QTemporaryDir dir;
+    write_file(dir.filePath("x1.jpg"), "older");
+    RecordingView view;
+    TransferSettings base;
+    base.RetryBaseMs = 50;
+    JobRunner runner(view, [](const QString&) {}, base);
+    Nastaveni n;
+    n.retries = 1;
+    runner.start({server.url("/w/1.jpg"), server.url("/w/2.jpg"), dir.path(), "1", 1, "x"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(server.requestCount("/w/1.jpg"), requests);
+    if (reason.isEmpty()) {
+        QCOMPARE(view.bunka(1, 1), QString("Stažen"));
+        QCOMPARE(read_file(dir.filePath("x1.jpg")), replies.back().body);
+    } else {
+        QCOMPARE(view.bunka(1, 1), QString("Nelze stáhnout"));
+        QCOMPARE(view.bunka(1, 9), reason);
+        QCOMPARE(read_file(dir.filePath("x1.jpg")), QByteArray("older"));
+    }
+    QCOMPARE(temp_files(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
