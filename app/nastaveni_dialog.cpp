@@ -72,6 +72,8 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     historie = new QCheckBox(QStringLiteral("Pamatovat si stažené série (Historie sérií)"), this);
     znovu_smazane = new QCheckBox(QStringLiteral("Stáhnout nové: stáhnout znovu i smazané obrázky"), this);
     smazat_historii = new QPushButton(QStringLiteral("Smazat historii"), this);
+    zastupne = new QCheckBox(QStringLiteral("Neukládat zástupné obrázky za chybějící čísla"), this);
+    cas_serveru = new QCheckBox(QStringLiteral("Nastavit souborům čas změny podle serveru"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
         w->setFont(pole);
 
@@ -99,6 +101,8 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     form->addRow(historie);
     form->addRow(znovu_smazane);
     form->addRow(smazat_historii);
+    form->addRow(zastupne);
+    form->addRow(cas_serveru);
     stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
 
     auto* sloupec = new QVBoxLayout(this);
@@ -117,6 +121,8 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     referer_text->setEnabled(referer->currentIndex() == kVlastniText);
     preskocit_existujici->setChecked(n.skip_existing);
     predem->setChecked(n.prefetch);
+    zastupne->setChecked(n.placeholders);
+    cas_serveru->setChecked(n.server_time);
     mezera->setValue(n.probe_gap);
     historie->setChecked(n.history);
     znovu_smazane->setChecked(n.refetch_deleted);
@@ -230,6 +236,8 @@ Nastaveni NastaveniDialog::nastaveni() const
     n.referer_text = referer_text->text();
     n.skip_existing = preskocit_existujici->isChecked();
     n.prefetch = predem->isChecked();
+    n.placeholders = zastupne->isChecked();
+    n.server_time = cas_serveru->isChecked();
     n.probe_gap = mezera->value();
     n.history = historie->isChecked();
     n.refetch_deleted = znovu_smazane->isChecked();

@@ -40,6 +40,8 @@ public:
     QCheckBox* historie;          // "history"
     QCheckBox* znovu_smazane;     // "refetch_deleted"
     QPushButton* smazat_historii;
+    QCheckBox* zastupne;
+    QCheckBox* cas_serveru;
 
     // "Server"
     QComboBox* identifikace;

@@ -355,6 +355,7 @@ Pozadavek DownloadJob::pozadavek(const Radek& r) const
     p.referer = referer_pro(m_nastaveni, p.url);
     p.pripona_z_typu = pripona_z_typu();
     p.misto = r.radek;
+    p.cislo = r.cislo;
     return p;
 }
 

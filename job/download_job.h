@@ -71,6 +71,7 @@ struct Pozadavek {
     QString referer;             // empty: none
     bool pripona_z_typu = false; // the reply's Content-Type names the extension
     qint64 misto = 0;            // its place in the series: the listing row
+    qint64 cislo = -1;           // its serial number in the address
 };
 
 // What the server's last answer to a slot said beyond its body.

@@ -101,6 +101,8 @@ Nastaveni nacti_nastaveni(const QSettings& s)
     n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, kProbeGapRange);
     n.history = ano_ne(s, QStringLiteral("history"), v.history);
     n.refetch_deleted = ano_ne(s, QStringLiteral("refetch_deleted"), v.refetch_deleted);
+    n.placeholders = ano_ne(s, QStringLiteral("placeholders"), v.placeholders);
+    n.server_time = ano_ne(s, QStringLiteral("server_time"), v.server_time);
     n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
     n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
     n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
@@ -124,6 +126,8 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n)
     s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
     s.setValue(QStringLiteral("history"), n.history);
     s.setValue(QStringLiteral("refetch_deleted"), n.refetch_deleted);
+    s.setValue(QStringLiteral("placeholders"), n.placeholders);
+    s.setValue(QStringLiteral("server_time"), n.server_time);
     s.setValue(QStringLiteral("user_agent"), n.user_agent);
     s.setValue(QStringLiteral("cookies_file"), n.cookies_file);
     s.setValue(QStringLiteral("headers"), n.headers);

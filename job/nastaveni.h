@@ -25,6 +25,8 @@ struct Nastaveni {
     int probe_gap = 3;                        // kProbeGapRange, key "probe_gap": missing numbers a series may skip
     bool history = true;                      // key "history": series are remembered
     bool refetch_deleted = false;             // key "refetch_deleted": an update fetches deleted files again
+    bool placeholders = true;                 // key "placeholders": refuse a host's placeholders for missing numbers
+    bool server_time = true;                  // key "server_time": a saved file keeps the server's Last-Modified
 
     // The "Server" page.
     QString user_agent = vychozi_agent();     // key "user_agent"; empty sends none

@@ -46,8 +46,22 @@ QString reason_for(Failure f)
     case Failure::InflatesTooFar:
         return QStringLiteral("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti");
     case Failure::LibraryNotStarted: return QStringLiteral("Knihovnu libcurl nelze spustit");
+    case Failure::TextForPicture: return QStringLiteral("Server poslal text místo obrázku");
+    case Failure::EmptyBody: return QStringLiteral("Server poslal prázdnou odpověď");
+    case Failure::DamagedPicture: return QStringLiteral("Obrázek je neúplný nebo poškozený");
+    case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     }
     return {};
+}
+
+QString reason_placeholder_redirect(const QString& finalUrl)
+{
+    return QStringLiteral("Server místo obrázku poslal zástupný obrázek (%1)").arg(finalUrl);
+}
+
+QString reason_same_picture(qint64 number)
+{
+    return QStringLiteral("Stejný obrázek jako č. %1 (zástupný obrázek?)").arg(number);
 }
 
 QString reason_cut_short(qint64 received, qint64 length)

@@ -30,8 +30,17 @@ enum class Failure {
     NoLength,            // nothing tells a whole body from a cut one
     InflatesTooFar,      // a compressed body that decodes past any sense
     LibraryNotStarted,   // libcurl cannot start, or gives no handle
+    TextForPicture,      // a text sent as a picture
+    EmptyBody,           // a 2xx answer without a byte
+    DamagedPicture,      // a picture cut short or damaged
+    NoEnd,               // the search for a series' end met no missing number up to the top
 };
 QString reason_for(Failure f);
+
+// A placeholder in place of the picture asked for: a redirect to an address
+// without its number, or the same picture as the earlier number `number`.
+QString reason_placeholder_redirect(const QString& finalUrl);
+QString reason_same_picture(qint64 number);
 
 // The body ended early: "Spojení se přerušilo (přijato 10 z 20 bajtů)".
 QString reason_cut_short(qint64 received, qint64 length);

@@ -74,6 +74,7 @@ THTTPGet* FetcherSlots::pro(int slot, const Pozadavek& p)
     g->ExtensionFromType = p.pripona_z_typu;
     g->Series = m_series;
     g->Place = p.misto;
+    g->Number = p.cislo;
     return g;
 }
 

@@ -14,7 +14,8 @@ HledaniPosledniho::HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSer
       m_serie(std::move(serie)),
       m_nastaveni(n),
       m_udalosti(std::move(udalosti)),
-      m_get(new THTTPGet(owner))
+      m_get(new THTTPGet(owner)),
+      m_zastupne(n.placeholders)
 {
     m_get->Series = std::move(series);
     m_get->OnProbe = [this](QObject*, long status, const QString& typ) { odpoved(status, typ); };
@@ -76,7 +77,10 @@ void HledaniPosledniho::odpoved(long status, const QString& typ)
         m_udalosti.chyba(reason_for_probe_status(status));
         return;
     }
-    m_konec.odpoved(o == Odpoved::Je);
+    // A number answered with the host's placeholder is missing.
+    const qint64 cislo = m_konec.dalsi();
+    const bool je = o == Odpoved::Je && !m_zastupne.redirectedAway(cislo, m_get->URL, m_get->FinalURL());
+    m_konec.odpoved(je);
     if (m_konec.hotovo())
         konec();
     else
@@ -88,6 +92,8 @@ void HledaniPosledniho::konec()
     m_bezi = false;
     if (m_konec.prvni_chybi())
         m_udalosti.prvni_chybi();
+    else if (m_konec.posledni() == HledaniKonce::kNejvyssi)
+        m_udalosti.chyba(reason_for(Failure::NoEnd));
     else
         m_udalosti.nalezeno(m_konec.posledni(), m_konec.text(m_konec.posledni()), m_konec.dotazu());
 }

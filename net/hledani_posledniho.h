@@ -4,6 +4,7 @@
 
 #include "job/hledani_konce.h"
 #include "job/nastaveni.h"
+#include "job/placeholder_rules.h"
 #include "job/serie.h"
 
 #include <QString>
@@ -48,5 +49,6 @@ private:
     Nastaveni m_nastaveni;
     UdalostiHledani m_udalosti;
     THTTPGet* m_get;
+    PlaceholderRules m_zastupne;
     bool m_bezi = false;
 };

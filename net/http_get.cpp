@@ -2,6 +2,7 @@
 
 #include "job/content_type.h"
 #include "net/failure_reason.h"
+#include "net/file_origin.h"
 #include "net/http_get_thread.h"
 #include "net/temp_file.h"
 #include "net/transfer_engine.h"
@@ -170,6 +171,13 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     const std::string temp = worker->TakeTempPath();
     const int fd = worker->TakeTempFd();
     QString target = worker->FileName();
+    if (ok && Series && Number >= 0) {
+        if (auto refused = Series->refusedAsPlaceholder(Number, worker->URL(), worker->FinalURL(),
+                                                        worker->BodyFingerprint(), worker->FileSize())) {
+            error = *refused;
+            ok = false;
+        }
+    }
     if (ok && ExtensionFromType)
         target += extension_for_content_type(worker->ContentType());
     if (ok) {
@@ -177,6 +185,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         // the last byte still leaves the old file untouched. The descriptor,
         // and with it the lock, is kept until the name is gone.
         const QByteArray path = QFile::encodeName(target);
+        note_origin(fd, worker->URL(), worker->Referer());
+        set_modified_time(fd, worker->ServerTime());
         if (const int err = publish_temp_file(fd, temp, path.toStdString()); err != 0) {
             error = reason_for_file_error(err);
             ok = false;

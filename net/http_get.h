@@ -48,6 +48,9 @@ public:
     // above, and its images asked for early are found by their place in it.
     std::shared_ptr<TransferSeries> Series;
     qint64 Place = 0;
+    // The image's serial number, which the Series' placeholder rules judge it
+    // by; -1: none, and no placeholder is looked for.
+    qint64 Number = -1;
 
     TOnProgressEvent OnProgress;
     TOnDoneFileEvent OnDoneFile;
@@ -95,6 +98,8 @@ public:
     bool Missing() const { return m_missing; }
     // New connections the last transfer opened (0: it used a kept one).
     int ConnectionsOpened() const { return m_connectionsOpened; }
+    // Where the last probe's redirects ended.
+    QString FinalURL() const { return m_finalUrl; }
 
 private:
     friend class THTTPGetThread;
@@ -116,6 +121,7 @@ private:
     QString m_lastModified;
     bool m_missing = false;
     int m_connectionsOpened = 0;
+    QString m_finalUrl;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;
 };

@@ -74,6 +74,7 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_retryAfterMs.reset();
         t->m_etag.clear();
         t->m_lastModified.clear();
+        t->m_serverTime = -1;
         return len;
     }
     const auto colon = line.find(':');
@@ -98,6 +99,7 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_etag = value;
     } else if (name == "last-modified") {
         t->m_lastModified = value;
+        t->m_serverTime = curl_getdate(value.c_str(), nullptr);
     }
     return len;
 }
@@ -195,6 +197,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
         left -= size_t(w);
     }
     t->m_written += qint64(len);
+    t->m_hash.add(data, len);
     return len;
 }
 

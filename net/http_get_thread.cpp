@@ -158,10 +158,12 @@ void THTTPGetThread::ResetAttempt()
     m_status = 0;
     m_etag.clear();
     m_lastModified.clear();
+    m_serverTime = -1;
     m_page = false;
     m_discarded = m_written = m_wire = 0;
     m_reported = -1;
     m_errorBuffer[0] = 0;
+    m_hash.reset();
 
 }
 
@@ -254,6 +256,9 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     bool transient = false;
     const bool ok = Judge(result, stalled, status, transient);
     if (ok) {
+        m_fingerprint = m_hash.value();
+        const char* final = easy_info<char*>(m_easy, CURLINFO_EFFECTIVE_URL, nullptr);
+        m_finalUrl = final ? QString::fromUtf8(final) : r.URL;
         if (m_gotBody)
             link.pace = Pace{m_roundTripUs, duration_cast<microseconds>(m_lastActivity - m_firstByte).count()};
         m_succeeded.store(true);
@@ -285,8 +290,7 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
         Fail(reason_cut_short(m_wire, m_length));
         transient = true;
-    } else if (m_fd < 0 && !OpenTemp()) {
-        // An empty body still makes an (empty) file.
+    } else if (!CheckPicture(transient)) {
     } else {
         ok = true;
     }

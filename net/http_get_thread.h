@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include <curl/curl.h>
 
+#include "net/body_hash.h"
 #include "net/early_request.h"
 #include "net/transfer_settings.h"
 
@@ -94,6 +96,12 @@ public:
     // ---- main thread, after the completion arrived ----
     const QString& FileName() const { return r.FileName; }
     const QString& URL() const { return r.URL; }
+    const QString& Referer() const { return r.Referer; }
+    // Where the body came from after redirects, and its fingerprint.
+    const QString& FinalURL() const { return m_finalUrl; }
+    quint64 BodyFingerprint() const { return m_fingerprint; }
+    // The final response's Last-Modified when the settings keep it; -1 otherwise.
+    std::time_t ServerTime() const { return s.ServerTime ? m_serverTime : -1; }
     // The progress its completion reports: total (-1 unknown) and bytes.
     bool HasFinalReport() const { return m_finalReport; }
     qint64 FinalTotal() const { return ReportTotal(); }
@@ -143,6 +151,9 @@ private:
     // another attempt could change a failure.
     bool Judge(CURLcode result, bool stalled, long status, bool& transient);
     bool CheckResponse();
+    // The received body is a whole picture, or at least no text in place of
+    // one (http_get_check.cpp); false with the reason recorded.
+    bool CheckPicture(bool& transient);
     Next AfterFailure(bool transient);
     // A job's cookies: its share handle, with the cookie engine on.
     bool JoinCookies(CURL* easy);
@@ -183,6 +194,7 @@ private:
     bool m_chunked = false;
     qint64 m_length = -1;
     std::optional<int64_t> m_retryAfterMs;
+    std::time_t m_serverTime = -1;        // Last-Modified, read; -1 none
     bool m_gotHeader = false;
     // Of the body.
     bool m_checked = false;
@@ -209,6 +221,9 @@ private:
     Clock::time_point m_lastReport;
     int m_connects = 0;
     QString m_contentType;
+    BodyHash m_hash;
+    quint64 m_fingerprint = 0;
+    QString m_finalUrl;
     // Of a probe.
     bool m_probeGet = false;
     bool m_probeCut = false;   // the body was cut after its first bytes, on purpose

@@ -35,6 +35,7 @@ void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_contentType = worker->ContentType();
     m_connectionsOpened = worker->ConnectionsOpened();
     m_probeUsedGet = worker->ProbeUsedGet();
+    m_finalUrl = worker->FinalURL();
     if (ok) {
         if (OnProbe)
             OnProbe(this, worker->ProbeStatus(), m_contentType);
@@ -97,6 +98,8 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
     } else {
         // Any status is an answer; what it means is the caller's to judge.
         m_probeStatus = status;
+        const char* final = easy_info<char*>(m_easy, CURLINFO_EFFECTIVE_URL, nullptr);
+        m_finalUrl = final ? QString::fromUtf8(final) : r.URL;
         m_succeeded.store(true);
         return Next::Done;
     }

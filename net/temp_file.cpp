@@ -63,7 +63,7 @@ int open_temp_file(const std::string& dir, std::string& path)
 {
     path.clear();
     if (g_unnamed.load() && proc_fd_usable()) {
-        const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
         // Only a file system without unnamed files gets a named one; any
@@ -109,7 +109,7 @@ int create_temp_file(const std::string& dir, std::string& path)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::string candidate = temp_name(dir);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST)
                 return -1;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+// Both open the file for reading too: the received picture is checked by
+// its descriptor before it takes its name.
 // Creates `dir` + ".pixlovec-" + 8 random [a-z0-9] + ".part" exclusively,
 // readable and writable as the umask allows, and holds flock(LOCK_EX) on it
 // through the returned descriptor. `dir` is empty or ends with "/". Returns

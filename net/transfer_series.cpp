@@ -4,6 +4,7 @@
 #include "job/nastaveni.h"
 #include "net/cookie_session.h"
 #include "net/cookies_file.h"
+#include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 #include "net/transfer_engine.h"
 
@@ -30,11 +31,26 @@ std::variant<std::shared_ptr<TransferSeries>, QString> TransferSeries::create(co
     s.Agent = n.user_agent;
     s.Headers = hlavicky_pro_curl(hlavicky.hlavicky);
     s.Retries = std::max(0, n.retries);
+    s.ServerTime = n.server_time;
     // Each transfer in flight gets its share of the job's rate.
     const qint64 sloty = kParallelRange.clamp(n.parallel);
     s.MaxRecvSpeed = n.max_speed > 0 ? std::max<qint64>(1, qint64(n.max_speed) * 1024 / sloty) : 0;
     TransferEngine::instance().setMaxHostConnections(n.max_per_server);
-    return std::make_shared<TransferSeries>(std::move(s));
+    auto series = std::make_shared<TransferSeries>(std::move(s));
+    series->m_placeholders = PlaceholderRules(n.placeholders);
+    return series;
+}
+
+std::optional<QString> TransferSeries::refusedAsPlaceholder(qint64 number, const QString& asked,
+                                                            const QString& finalUrl, quint64 fingerprint, qint64 size)
+{
+    const PlaceholderVerdict v = m_placeholders.judge(number, asked, finalUrl, fingerprint, size);
+    switch (v.kind) {
+    case PlaceholderVerdict::Kind::RedirectedAway: return reason_placeholder_redirect(finalUrl);
+    case PlaceholderVerdict::Kind::SameAs: return reason_same_picture(v.sameAs);
+    case PlaceholderVerdict::Kind::Kept: break;
+    }
+    return std::nullopt;
 }
 
 TransferSeries::TransferSeries(TransferSettings settings)

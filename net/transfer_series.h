@@ -4,6 +4,7 @@
 // the limit per server), and the images asked for early, found again by their
 // place in the series. Main thread only.
 
+#include "job/placeholder_rules.h"
 #include "net/transfer_settings.h"
 
 #include <QString>
@@ -54,6 +55,13 @@ public:
     void dropAhead();
     int aheadCount() const { return int(m_ahead.size()); }
 
+    // Why the picture of `number` is not saved, as a placeholder of the host,
+    // or nothing; a picture kept is remembered for the ones after it.
+    std::optional<QString> refusedAsPlaceholder(qint64 number, const QString& asked, const QString& finalUrl,
+                                                quint64 fingerprint, qint64 size);
+    // Pictures refused as the same as an earlier one.
+    int placeholderCopies() const { return m_placeholders.copies(); }
+
     // Events of a worker nobody has taken over yet; false when it is not one
     // of the series' (it was dropped).
     bool noteEnded(const THTTPGetThread* worker);
@@ -64,4 +72,5 @@ private:
 
     std::shared_ptr<const TransferSettings> m_settings;
     std::map<qint64, Ahead> m_ahead;
+    PlaceholderRules m_placeholders;
 };

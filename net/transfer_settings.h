@@ -41,6 +41,8 @@ struct TransferSettings {
     // The job's cookies: each host gets its own, and what a server sets is
     // sent back for the rest of the job. None when null.
     std::shared_ptr<CookieSession> Cookies;
+    // A saved file takes the server's Last-Modified as its modification time.
+    bool ServerTime = true;
 };
 
 // What one transfer is about, beside the settings it shares.

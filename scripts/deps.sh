@@ -9,6 +9,7 @@ pixlovec_packages=(
   qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libssl-dev
   libemf2svg-dev libwmf-dev
+  libxxhash-dev           # a fingerprint of each body as it is written
   libexpat1-dev           # libwmf.pc links -lexpat; libwmf-dev does not pull it in
   # the program at run time
   qt6-qpa-plugins         # the window's platform plugins (libqt6gui6 only recommends them)
@@ -24,6 +25,7 @@ pixlovec_packages=(
 # Only the tests use these: an HTTP/2 server the fetcher's tests start.
 pixlovec_test_packages=(
   nghttp2-server
+  attr                    # getfattr shows what a saved file notes of its origin
 )
 
 # Only the package script uses these: its tools and checks.

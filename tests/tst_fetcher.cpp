@@ -224,8 +224,9 @@ void TestFetcher::transfer_data()
     QTest::newRow("no length, text, body") << r << false << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
     r = reply({});
     r.contentLength = false;
-    QTest::newRow("no length, text, empty") << r << false << true << QString("");
-    QTest::newRow("length 0") << reply({}) << true << true << QString("");
+    // An empty answer is no picture, whatever its framing.
+    QTest::newRow("no length, text, empty") << r << false << false << QString("Server poslal prázdnou odpověď");
+    QTest::newRow("length 0") << reply({}) << true << false << QString("Server poslal prázdnou odpověď");
     r = reply(body);
     r.lengthText = "12abc";
     QTest::newRow("length not a number") << r << true << false << QString("Server uvedl neplatnou velikost souboru");
@@ -773,7 +774,7 @@ void TestFetcher::framingAndEncoding_data()
     QTest::newRow("chunked, bad framing") << r << false << QByteArray() << qint64(0) << qint64(0);
     r = Reply::with({});
     r.chunked = true;
-    QTest::newRow("chunked, empty") << r << true << QByteArray() << qint64(0) << qint64(0);
+    QTest::newRow("chunked, empty") << r << false << QByteArray() << qint64(0) << qint64(0);
 
     r = Reply::with(gz);
     r.headers = {{"Content-Encoding", "gzip"}};

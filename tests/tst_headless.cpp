@@ -13,7 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <map>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -62,6 +68,14 @@ private slots:
     void jobsRunOneAfterAnother();
     void searchFindsTheEnd_data();
     void searchFindsTheEnd();
+    void savedFilesNoteWhereTheyCameFrom_data();
+    void savedFilesNoteWhereTheyCameFrom();
+    void placeholdersAreNotSaved_data();
+    void placeholdersAreNotSaved();
+    void searchPassesNoPlaceholder_data();
+    void searchPassesNoPlaceholder();
+    void onlyWholePicturesAreSaved_data();
+    void onlyWholePicturesAreSaved();
 };
 
 void TestHeadless::initTestCase()
@@ -168,6 +182,285 @@ void TestHeadless::searchFindsTheEnd()
     QCOMPARE(firstGet >= 0, switches);
     if (switches)
         QVERIFY2(!methods.mid(firstGet).contains("HEAD"), qPrintable(methods.join(' ')));
+}
+
+namespace {
+
+// A named attribute of `file` as getfattr shows it; null when it has none.
+QByteArray attribute(const QString& file, const QString& name)
+{
+    QProcess getfattr;
+    getfattr.start("getfattr", {"--only-values", "--absolute-names", "-n", name, file});
+    if (!getfattr.waitForFinished(10000) || getfattr.exitCode() != 0)
+        return {};
+    return getfattr.readAllStandardOutput();
+}
+
+bool userAttributesIn(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + "/probe");
+    write_file(QString::fromLocal8Bit(probe), "x");
+    const bool ok = ::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(QString::fromLocal8Bit(probe));
+    return ok;
+}
+
+} // namespace
+
+void TestHeadless::savedFilesNoteWhereTheyCameFrom_data()
+{
+    QTest::addColumn<QString>("credentials");   // put before the host in the addresses
+    QTest::addColumn<int>("referer");           // Nastaveni::Referer
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<bool>("serverTime");
+    QTest::addColumn<qint64>("expectedTime");   // -1: the time of the download
+    const QByteArray date = "Wed, 21 Oct 2015 07:28:00 GMT";
+    QTest::newRow("no Referer, the server's time") << QString() << int(Nastaveni::Referer::Zadny) << date << true
+                                                    << qint64(1445412480);
+    QTest::newRow("the folder as Referer") << QString() << int(Nastaveni::Referer::Slozka) << date << true
+                                           << qint64(1445412480);
+    QTest::newRow("user and password left out") << QString("jan:tajn%C3%A9@") << int(Nastaveni::Referer::Slozka)
+                                                << QByteArray() << true << qint64(-1);
+    QTest::newRow("the server's time turned off") << QString() << int(Nastaveni::Referer::Zadny) << date << false
+                                                  << qint64(-1);
+    QTest::newRow("a date that cannot be read") << QString() << int(Nastaveni::Referer::Zadny)
+                                                << QByteArray("yesterday") << true << qint64(-1);
+}
+
+void TestHeadless::savedFilesNoteWhereTheyCameFrom()
+{
+    QFETCH(QString, credentials);
+    QFETCH(int, referer);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(bool, serverTime);
+    QFETCH(qint64, expectedTime);
+    if (QStandardPaths::findExecutable("getfattr").isEmpty())
+        QSKIP("getfattr is not installed (Debian package attr)");
+    QTemporaryDir dir;
+    if (!userAttributesIn(dir.path()))
+        QSKIP("the temporary folder's file system keeps no user attributes");
+
+    TestServer server;
+    Reply reply = Reply::with(make_jpeg(QSize(12, 8)));
+    if (!lastModified.isEmpty())
+        reply.headers.push_back({"Last-Modified", lastModified});
+    server.route("/o/a1.jpg", reply);
+    server.route("/o/a2.jpg", reply);
+    // An older file of the name is replaced, attributes and all.
+    write_file(dir.filePath("b2.jpg"), "old");
+    RecordingView view;
+    JobRunner runner(view, [](const QString&) {});
+    Nastaveni n;
+    n.retries = 0;
+    n.referer = Nastaveni::Referer(referer);
+    n.server_time = serverTime;
+    const QString first = server.url("/o/a1.jpg").replace("://", "://" + credentials);
+    const QString last = server.url("/o/a2.jpg").replace("://", "://" + credentials);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    runner.start({first, last, dir.path(), "1", 1, "b"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(view.boxes, QStringList{"Zpráva: Všechny obrázky byly staženy."});
+
+    for (int i = 1; i <= 2; ++i) {
+        const QString file = dir.filePath(QString("b%1.jpg").arg(i));
+        const QString asked = server.url(QString("/o/a%1.jpg").arg(i));
+        QCOMPARE(attribute(file, "user.xdg.origin.url"), asked.toUtf8());
+        const QByteArray from = n.referer == Nastaveni::Referer::Slozka ? server.url("/o/").toUtf8() : QByteArray();
+        QCOMPARE(attribute(file, "user.xdg.referrer.url"), from);
+        const qint64 modified = QFileInfo(file).lastModified().toSecsSinceEpoch();
+        if (expectedTime >= 0)
+            QCOMPARE(modified, expectedTime);
+        else
+            QVERIFY2(modified >= started - 1, qPrintable(QString::number(modified)));
+    }
+    if (!credentials.isEmpty())
+        QCOMPARE(server.log().front().values("authorization").size(), size_t(1));
+}
+
+namespace {
+
+Reply redirectTo(const QByteArray& location)
+{
+    Reply r;
+    r.status = 302;
+    r.body = "moved";
+    r.headers.push_back({"Location", location});
+    return r;
+}
+
+} // namespace
+
+void TestHeadless::placeholdersAreNotSaved_data()
+{
+    QTest::addColumn<QString>("host");   // how the server answers, below
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("placeholders");
+    QTest::addColumn<QList<int>>("saved");
+    QTest::addColumn<QString>("reason");   // of each number not saved; %1 the server's address
+    QTest::newRow("numbers past 57 redirect to a removed picture")
+        << "removed" << 50 << 62 << true << QList<int>{50, 51, 52, 53, 54, 55, 56, 57}
+        << "Server místo obrázku poslal zástupný obrázek (%1/removed.png)";
+    QTest::newRow("the same, the rules turned off")
+        << "removed" << 50 << 62 << false << QList<int>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62}
+        << QString();
+    QTest::newRow("a host that names its files by hash") << "hashed" << 1 << 6 << true
+                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+    QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7, 8}
+                                               << "Stejný obrázek jako č. 8 (zástupný obrázek?)";
+    QTest::newRow("the same body, the rules turned off")
+        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString();
+}
+
+void TestHeadless::placeholdersAreNotSaved()
+{
+    QFETCH(QString, host);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, placeholders);
+    QFETCH(QList<int>, saved);
+    QFETCH(QString, reason);
+    TestServer server;
+    const QByteArray removed = make_picture("PNG", QSize(20, 20), Qt::gray);
+    server.route("/removed.png", Reply::with(removed));
+    const QByteArray same = make_jpeg(QSize(33, 33), Qt::black);
+    std::map<int, QByteArray> bodies;
+    for (int i = first; i <= last; ++i) {
+        const QString path = QString("/s/%1.jpg").arg(i);
+        const QByteArray own = make_jpeg(QSize(10 + i, 10));
+        if (host == "removed" && i > 57) {
+            server.route(path, redirectTo("/removed.png"));
+            bodies[i] = removed;
+        } else if (host == "hashed") {
+            const QByteArray name = QCryptographicHash::hash(own, QCryptographicHash::Sha1).toHex();
+            server.route(path, redirectTo("/f/" + name + ".jpg"));
+            server.route("/f/" + name + ".jpg", Reply::with(own));
+            bodies[i] = own;
+        } else {
+            bodies[i] = host == "same" && i >= 8 ? same : own;
+            server.route(path, Reply::with(bodies[i]));
+        }
+    }
+    QTemporaryDir dir;
+    RecordingView view;
+    JobRunner runner(view, [](const QString&) {});
+    Nastaveni n;
+    n.retries = 0;
+    n.on_error = Nastaveni::PriChybe::Preskocit;
+    n.placeholders = placeholders;
+    runner.start({server.url(QString("/s/%1.jpg").arg(first)), server.url(QString("/s/%1.jpg").arg(last)), dir.path(),
+                  QString::number(first), 2, "x"},
+                 n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+
+    for (int i = first; i <= last; ++i) {
+        const qint64 row = i - first + 1;
+        const QString file = dir.filePath(QString("x%1.jpg").arg(i, 2, 10, QChar('0')));
+        if (saved.contains(i)) {
+            QCOMPARE(view.bunka(row, 1), QString("Stažen"));
+            QCOMPARE(read_file(file), bodies[i]);
+        } else {
+            QCOMPARE(view.bunka(row, 1), QString("Nelze stáhnout"));
+            QCOMPARE(view.bunka(row, 9), QString(reason).replace("%1", server.url(QString())));
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        }
+    }
+    QCOMPARE(view.boxes.size(), 1);
+    QCOMPARE(temp_files(dir.path()), QStringList());
+}
+
+void TestHeadless::searchPassesNoPlaceholder_data()
+{
+    QTest::addColumn<bool>("redirects");   // past 57: to a removed picture, or a picture for every number
+    QTest::addColumn<bool>("placeholders");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("error");
+    const QString noEnd = "Série nemá konec: server posílá obrázek pro každé číslo.";
+    QTest::newRow("numbers past 57 redirect to a removed picture") << true << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off") << true << false << QString() << noEnd;
+    QTest::newRow("a picture for every number") << false << true << QString() << noEnd;
+}
+
+void TestHeadless::searchPassesNoPlaceholder()
+{
+    QFETCH(bool, redirects);
+    QFETCH(bool, placeholders);
+    TestServer server;
+    for (int i = 1; i <= 57; ++i)
+        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
+    server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
+    server.route("*", redirects ? redirectTo("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
+    const auto zadani = zadani_hledani(server.url("/p/1.jpg"), QString());
+    QVERIFY(std::holds_alternative<SerieKdekoli>(zadani));
+    Nastaveni n;
+    n.placeholders = placeholders;
+    auto series = TransferSeries::create(TransferSettings{}, n);
+    QVERIFY(std::holds_alternative<std::shared_ptr<TransferSeries>>(series));
+
+    QString found;
+    QString error;
+    HledaniPosledniho hledani(
+        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
+        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { found = cislo; }, [&] { error = "first"; },
+         [&](const QString& proc) { error = proc; }});
+    hledani.zacni();
+    QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 20000);
+    QTEST(found, "found");
+    QTEST(error, "error");
+}
+
+Q_DECLARE_METATYPE(std::vector<Reply>)
+
+void TestHeadless::onlyWholePicturesAreSaved_data()
+{
+    QTest::addColumn<std::vector<Reply>>("replies");   // to the first number, in turn
+    QTest::addColumn<QString>("reason");               // empty: the last reply is saved
+    QTest::addColumn<int>("requests");
+    const QByteArray whole = make_jpeg(QSize(64, 48), Qt::darkGreen);
+    const Reply cut = Reply::with(whole.left(whole.size() - 300));
+    auto typed = [](QByteArray body, QByteArray type) {
+        Reply r = Reply::with(std::move(body));
+        r.headers.push_back({"Content-Type", std::move(type)});
+        return r;
+    };
+    QTest::newRow("a cut JPEG, whole the next time") << std::vector<Reply>{cut, Reply::with(whole)} << QString() << 2;
+    QTest::newRow("a cut JPEG every time") << std::vector<Reply>{cut} << "Obrázek je neúplný nebo poškozený" << 2;
+    QTest::newRow("a JSON sent as image/jpeg") << std::vector<Reply>{typed("{\"error\": \"not found\"}", "image/jpeg")}
+                                               << "Server poslal text místo obrázku" << 1;
+    QTest::newRow("an empty answer") << std::vector<Reply>{typed("", "image/jpeg")}
+                                     << "Server poslal prázdnou odpověď" << 1;
+    QTest::newRow("bytes of no known type") << std::vector<Reply>{typed("\x01\x02\x03", "application/octet-stream")}
+                                            << QString() << 1;
+}
+
+void TestHeadless::onlyWholePicturesAreSaved()
+{
+    QFETCH(std::vector<Reply>, replies);
+    QFETCH(QString, reason);
+    QFETCH(int, requests);
+    TestServer server;
+    server.route("/w/1.jpg", replies);
+    server.route("/w/2.jpg", Reply::with(make_jpeg(QSize(8, 8))));
+    QTemporaryDir dir;
+    write_file(dir.filePath("x1.jpg"), "older");
+    RecordingView view;
+    TransferSettings base;
+    base.RetryBaseMs = 50;
+    JobRunner runner(view, [](const QString&) {}, base);
+    Nastaveni n;
+    n.retries = 1;
+    runner.start({server.url("/w/1.jpg"), server.url("/w/2.jpg"), dir.path(), "1", 1, "x"}, n);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+    QCOMPARE(server.requestCount("/w/1.jpg"), requests);
+    if (reason.isEmpty()) {
+        QCOMPARE(view.bunka(1, 1), QString("Stažen"));
+        QCOMPARE(read_file(dir.filePath("x1.jpg")), replies.back().body);
+    } else {
+        QCOMPARE(view.bunka(1, 1), QString("Nelze stáhnout"));
+        QCOMPARE(view.bunka(1, 9), reason);
+        QCOMPARE(read_file(dir.filePath("x1.jpg")), QByteArray("older"));
+    }
+    QCOMPARE(temp_files(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

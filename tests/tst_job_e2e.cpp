@@ -470,11 +470,14 @@ void TestJobE2E::skipPastAGap()
 
 void TestJobE2E::startPreviewsNothing()
 {
-    // A job whose pictures cannot be decoded ends with the preview's error;
-    // the next job's Start must not preview the old row 1 (and wait behind
-    // the same error).
+    // A job whose pictures cannot be decoded ends with the preview's error
+    // (a JPEG's ends in place and no frame between them passes the fetcher's
+    // check, which reads only the ends; each its own, or the later ones would
+    // be taken for placeholders); the next job's Start must not preview the
+    // old row 1 (and wait behind the same error).
     for (int i = 1; i <= 3; ++i)
-        server->route(QString("/b/i%1.jpg").arg(i), Reply::with("not a picture at all"));
+        server->route(QString("/b/i%1.jpg").arg(i),
+                      Reply::with(QByteArray::fromHex("ffd8fffe000461") + char('0' + i) + QByteArray::fromHex("0000ffd9")));
     type(server->url("/b/i1.jpg"), server->url("/b/i3.jpg"), "x", 1);
     start();
     QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 10000);

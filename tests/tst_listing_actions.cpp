@@ -100,7 +100,6 @@ void TestListingActions::actionsByRowStatus_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("acts");
     QTest::newRow("downloaded") << 2 << "Stažen" << true;
-    QTest::newRow("no source") << 3 << "Neexistuje zdroj" << false;
     QTest::newRow("downloaded after it") << 4 << "Stažen" << true;
     QTest::newRow("failed") << 5 << "Nelze stáhnout" << false;
     QTest::newRow("never reached") << 6 << "" << false;
@@ -113,11 +112,10 @@ void TestListingActions::actionsByRowStatus()
     QFETCH(bool, acts);
 
     runJob(dir->path(), 2, {});   // a finished job names the folder
-    Reply empty;
     Reply missing;
     missing.status = 404;
     missing.body = "gone";
-    runJob(dir->path(), 6, {{3, empty}, {5, missing}});
+    runJob(dir->path(), 6, {{5, missing}});
     QCOMPARE(boxes.last().text, QString("Při stahování nastala chyba.\nServer odpověděl 404 (nenalezeno)"));
     QCOMPARE(w->vypis_cell(row, 1), status);
 

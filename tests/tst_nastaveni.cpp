@@ -46,6 +46,8 @@ void TestNastaveni::roundTrip()
     n.skip_existing = true;
     n.probe_gap = 0;
     n.prefetch = false;
+    n.server_time = false;
+    n.placeholders = false;
     n.user_agent = QString();   // none sent: kept empty, not taken for the default
     n.cookies_file = QStringLiteral("/home/já/cookies.txt");
     n.headers = QStringLiteral("X-Token: abc\nAuthorization: Bearer t=1");
@@ -60,7 +62,7 @@ void TestNastaveni::roundTrip()
     const QString file = dir.filePath("Pixlovec/Pixlovec.conf");
     const QByteArray text = read_file(file);
     for (const char* line : {"parallel=5", "on_error=skip", "retries=0", "referer=custom", "skip_existing=true",
-                             "probe_gap=0", "prefetch=false", "user_agent=\n", "pause_min=1.5", "pause_max=600",
+                             "probe_gap=0", "prefetch=false", "server_time=false", "placeholders=false", "user_agent=\n", "pause_min=1.5", "pause_max=600",
                              "max_per_server=2", "max_speed=512"})
         QVERIFY2(text.contains(line), text.constData());
 
@@ -84,7 +86,7 @@ void TestNastaveni::unreadableValuesFallBack_data()
     for (const char* line : {"parallel=abc", "parallel=9", "parallel=0", "parallel=", "retries=-1", "retries=11",
                              "retries=2.5", "on_error=maybe", "on_error=STOP", "referer=foo", "skip_existing=perhaps",
                              "skip_existing=1", "probe_gap=-1", "probe_gap=21", "probe_gap=x", "prefetch=no",
-                             "prefetch=0", "pause_min=-1", "pause_min=600.1", "pause_min=abc", "pause_max=-0.5",
+                             "prefetch=0", "server_time=no", "placeholders=off", "pause_min=-1", "pause_min=600.1", "pause_min=abc", "pause_max=-0.5",
                              "pause_max=601", "max_per_server=-1", "max_per_server=9", "max_per_server=x",
                              "max_speed=-1", "max_speed=1048577", "max_speed=1.5"})
         QTest::newRow(line) << QByteArray(line) << defaults;

@@ -127,6 +127,8 @@ Reply TestServer::replyFor(const std::string& path)
 {
     // Called with m_mutex held.
     auto it = m_routes.find(path);
+    if (it == m_routes.end())
+        it = m_routes.find("*");
     if (it == m_routes.end() || it->second.empty()) {
         Reply r;
         r.status = 404;

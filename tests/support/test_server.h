@@ -77,6 +77,7 @@ public:
     // "http://ADDRESS:PORT" + path (https for a TLS server).
     QString url(const QString& path) const;
 
+    // A path of "*" answers every path without a route of its own.
     void route(const QString& path, const Reply& reply);
     // The replies in turn, one per request; the last one stays.
     void route(const QString& path, std::vector<Reply> replies);

@@ -1,0 +1,46 @@
+#pragma once
+// The placeholders of a series: what an image host answers for a number it no
+// longer has. Two rules, over what each received picture is:
+//  - a redirect away from the number: once the series' first picture kept its
+//    number in its final address, a later one whose final address lost it is
+//    the host's shared "removed" picture (a host that names its files by hash
+//    loses the number from the first picture on, and the rule stays off);
+//  - the same picture for different numbers: a body byte-identical to an
+//    earlier number's.
+// Pure and of one job; the caller fingerprints the bodies.
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+// Whether the path of `address` (after its host) holds `number` as a whole run
+// of digits, padded with zeros or not.
+bool address_carries_number(const QString& address, qint64 number);
+
+struct PlaceholderVerdict {
+    enum class Kind { Kept, RedirectedAway, SameAs };
+    Kind kind = Kind::Kept;
+    qint64 sameAs = 0;   // the earlier number, for SameAs
+};
+
+class PlaceholderRules {
+public:
+    explicit PlaceholderRules(bool on = true) : m_on(on) {}
+
+    // The picture of `number` arrived from `finalAddress`; `asked` the address
+    // requested. A picture judged Kept is remembered for the pictures after it.
+    PlaceholderVerdict judge(qint64 number, const QString& asked, const QString& finalAddress, quint64 fingerprint,
+                             qint64 size);
+    // Only the redirect rule, for a probe that has no body.
+    bool redirectedAway(qint64 number, const QString& asked, const QString& finalAddress);
+    // How many pictures were refused as the same as an earlier one.
+    int copies() const { return m_copies; }
+
+private:
+    bool m_on;
+    std::optional<bool> m_redirectRule;   // decided by the first picture
+    std::map<std::pair<quint64, qint64>, qint64> m_seen;
+    int m_copies = 0;
+};

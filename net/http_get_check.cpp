@@ -1,0 +1,66 @@
+// The check of a received picture, before it takes its target's name: the
+// head and the tail of the temporary file, read by its descriptor.
+
+#include "net/http_get_thread.h"
+
+#include "job/picture_check.h"
+#include "net/failure_reason.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to `len` bytes at `offset`; what could not be read stays out.
+QByteArray readAt(int fd, qint64 offset, qint64 len)
+{
+    QByteArray bytes(qsizetype(len), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < len) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(len - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
+bool typeSaysImage(const QString& contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return type.startsWith(QLatin1String("image/")) && !type.startsWith(QLatin1String("image/svg"));
+}
+
+} // namespace
+
+bool THTTPGetThread::CheckPicture(bool& transient)
+{
+    transient = false;
+    PictureEnds ends;
+    ends.size = m_written;
+    if (m_fd >= 0 && m_written > 0) {
+        ends.head = readAt(m_fd, 0, std::min(m_written, kPictureHeadBytes));
+        const qint64 tail = std::min(m_written, kPictureTailBytes);
+        ends.tail = readAt(m_fd, m_written - tail, tail);
+    }
+    switch (check_picture(ends, typeSaysImage(m_contentType))) {
+    case PictureVerdict::Whole:
+    case PictureVerdict::Unknown:
+        return true;
+    case PictureVerdict::Text:
+        Fail(reason_for(Failure::TextForPicture));
+        return false;
+    case PictureVerdict::Empty:
+        Fail(reason_for(Failure::EmptyBody));
+        return false;
+    case PictureVerdict::Damaged:
+        // A cut-off copy in a cache may come whole the next time.
+        Fail(reason_for(Failure::DamagedPicture));
+        transient = true;
+        return false;
+    }
+    return true;
+}
