@@ -115,6 +115,12 @@ want r && head -c $((4 * 1048576)) /dev/urandom > "$www/r/rate1.bin"
 { want h || want cli; } && (cd "$www/h" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want h50 && (cd "$www/h50" && head -c $((200 * 102400)) /dev/urandom | split -b 102400 -d -a 3 --additional-suffix=.jpg - img)
 want H && (cd "$www/H" && head -c $((50 * 2097152)) /dev/urandom | split -b 2097152 -d -a 3 --additional-suffix=.jpg - img)
+# Random bytes stand for pictures that the program saves as they come (no
+# known type). One in 65536 would begin with a picture's signature ("BM") by
+# chance, and be refused as a damaged picture: every file begins with "R".
+for d in s k m h h50 H; do
+  [ -n "$(ls -A "$www/$d")" ] && (cd "$www/$d" && perl -e 'for (@ARGV) { open(my $f, "+<", $_) or die; print $f "R"; close $f }' img*)
+done
 if $delayed; then
   head -c $((16 * 1048576)) /dev/urandom > "$www/link/16M.bin"
   head -c $((128 * 1048576)) /dev/urandom > "$www/link/128M.bin"
