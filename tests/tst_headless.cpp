@@ -8,6 +8,7 @@
 
 #include "fixtures.h"
 #include "libcurl_ready.h"
+#include "recording_view.h"
 #include "test_server.h"
 
 #include <QTemporaryDir>
@@ -20,45 +21,6 @@
 
 #include <map>
 #include <sys/xattr.h>
-
-namespace {
-
-// What a front end without a window would show: the listing's cells and the boxes.
-struct RecordingView : JobView {
-    std::map<std::pair<qint64, int>, QString> cells;
-    qint64 rows = 11;
-    QStringList boxes;   // "caption: text"
-    QStringList previews;
-
-    void vymaz_vypis() override
-    {
-        cells.clear();
-        rows = 11;
-    }
-    qint64 pocet_radku() const override { return rows; }
-    void pridej_radek() override { ++rows; }
-    void nastav_bunku(qint64 r, int c, const QString& t) override { cells[{r, c}] = t; }
-    void nastav_duvod(qint64 r, const QString& t) override { cells[{r, 9}] = t; }
-    QString bunka(qint64 r, int c) const override
-    {
-        const auto it = cells.find({r, c});
-        return it == cells.end() ? QString() : it->second;
-    }
-    void zamknout_vstupy(bool) override {}
-    void nastav_prubeh(qint64, qint64) override {}
-    void nastav_info(const QString&) override {}
-    void nastav_info2(const QString&) override {}
-    void chyba_vstupu(const QString& t) override { boxes << "Error: " + t; }
-    void zprava_hotovo(const QString& t) override { boxes << "Zpráva: " + t; }
-    void zprava_chyba(const QString& t) override { boxes << "Chyba: " + t; }
-    std::optional<QString> nahled_souboru(const QString& c) override
-    {
-        previews << c;
-        return std::nullopt;
-    }
-};
-
-} // namespace
 
 class TestHeadless : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "update/series_update.h"
 
 #include "fixtures.h"
+#include "recording_view.h"
 #include "test_server.h"
 
 #include <QTemporaryDir>
@@ -18,36 +19,6 @@
 
 namespace {
 
-struct View : JobView {
-    std::map<std::pair<qint64, int>, QString> cells;
-    qint64 rows = 11;
-    QStringList boxes;   // "caption: text"
-    QString info2;
-
-    void vymaz_vypis() override
-    {
-        cells.clear();
-        rows = 11;
-    }
-    qint64 pocet_radku() const override { return rows; }
-    void pridej_radek() override { ++rows; }
-    void nastav_bunku(qint64 r, int c, const QString& t) override { cells[{r, c}] = t; }
-    void nastav_duvod(qint64 r, const QString& t) override { cells[{r, 9}] = t; }
-    QString bunka(qint64 r, int c) const override
-    {
-        const auto it = cells.find({r, c});
-        return it == cells.end() ? QString() : it->second;
-    }
-    void zamknout_vstupy(bool) override {}
-    void nastav_prubeh(qint64, qint64) override {}
-    void nastav_info(const QString&) override {}
-    void nastav_info2(const QString& t) override { info2 = t; }
-    void chyba_vstupu(const QString& t) override { boxes << "Error: " + t; }
-    void zprava_hotovo(const QString& t) override { boxes << "Zpráva: " + t; }
-    void zprava_chyba(const QString& t) override { boxes << "Chyba: " + t; }
-    std::optional<QString> nahled_souboru(const QString&) override { return std::nullopt; }
-};
-
 int gets(const TestServer& server, const QString& path)
 {
     int n = 0;
@@ -58,7 +29,7 @@ int gets(const TestServer& server, const QString& path)
 
 // A front end's update: the driver, the job it starts, and what they said.
 struct Update {
-    View view;
+    RecordingView view;
     QStringList errors;
     JobRunner runner{view, [this](const QString& e) { errors << e; }};
     QString end;

@@ -1,0 +1,19 @@
+#include "recording_view.h"
+
+void RecordingView::vymaz_vypis()
+{
+    cells.clear();
+    rows = 11;
+}
+
+QString RecordingView::bunka(qint64 r, int c) const
+{
+    const auto it = cells.find({r, c});
+    return it == cells.end() ? QString() : it->second;
+}
+
+std::optional<QString> RecordingView::nahled_souboru(const QString& c)
+{
+    previews << c;
+    return std::nullopt;
+}
