@@ -93,6 +93,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     new FramePacer(this, kFrameMs);
     run([this] { FormCreate(); });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The history is opened while the user fills in the fields, not when the
+    // first job starts.
+    QTimer::singleShot(0, this, [this] { zapis_historie(nastaveni()); });
 }
 
 TForm1::~TForm1()

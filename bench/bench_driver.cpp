@@ -2,7 +2,8 @@
 // time, peak memory and the main thread's worst stall. Used by bench.sh.
 // PIXLOVEC_BENCH_HOLD_MS keeps the finished window up, for a screenshot.
 // PIXLOVEC_BENCH_CAFILE names a certificate file to trust, for the https cases
-// with the bench's own server certificate. The number of transfers at once is
+// with the bench's own server certificate. PIXLOVEC_BENCH_NO_PICTURE_CHECK
+// turns off the check of received pictures, to show what it costs. The number of transfers at once is
 // the user's setting, read from the usual configuration place
 // ($XDG_CONFIG_HOME/Pixlovec/Pixlovec.conf); the report names the value seen.
 //
@@ -92,6 +93,8 @@ int job(QStringList args)
     // The window hands HTTPGet1's settings on to any other fetcher it uses.
     if (const QString ca = qEnvironmentVariable("PIXLOVEC_BENCH_CAFILE"); !ca.isEmpty())
         w.HTTPGet1->CAFile = ca;
+    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_NO_PICTURE_CHECK"))
+        w.HTTPGet1->CheckPictures = false;
     QString finalBox;
     // The first box ends the job; a preview error may follow it.
     message_box::setHook([&](const MessageBoxCall& c) {

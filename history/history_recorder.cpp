@@ -86,8 +86,18 @@ void HistoryRecorder::tell(const QString& text)
 void HistoryRecorder::loop()
 {
     std::unique_ptr<SeriesHistory> history;
-    bool opened = false;
     bool told = false;   // one notice per recorder: the job goes on regardless
+    // Opened at once, while nothing runs yet: loading the driver, checking
+    // the file and making its tables never falls into a job.
+    auto o = SeriesHistory::open(m_path);
+    if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
+        history = std::move(ok->history);
+        if (!ok->movedAside.isEmpty())
+            tell(damagedHistoryNotice(ok->movedAside));
+    } else {
+        told = true;
+        tell(std::get<HistoryError>(o).kind == HistoryError::Kind::Full ? kFull : kNotWritten);
+    }
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait_until(lock, m_pending.empty() ? std::chrono::steady_clock::time_point::max()
@@ -107,18 +117,6 @@ void HistoryRecorder::loop()
         const quint64 count = batches.size();
         lock.unlock();
 
-        if (!opened) {
-            opened = true;
-            auto o = SeriesHistory::open(m_path);
-            if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
-                history = std::move(ok->history);
-                if (!ok->movedAside.isEmpty())
-                    tell(damagedHistoryNotice(ok->movedAside));
-            } else if (!told) {
-                told = true;
-                tell(std::get<HistoryError>(o).kind == HistoryError::Kind::Full ? kFull : kNotWritten);
-            }
-        }
         for (const Batch& b : batches) {
             if (!history)
                 break;

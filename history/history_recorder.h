@@ -20,7 +20,8 @@
 
 class HistoryRecorder : public JobRecorder {
 public:
-    // `notice` runs in `context`'s thread.
+    // Opens the history at once, on its own thread. `notice` runs in
+    // `context`'s thread.
     HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice);
     // What is pending is written first.
     ~HistoryRecorder() override;
@@ -31,9 +32,12 @@ public:
     // Returns once everything handed over so far is written (or failed).
     void flush();
 
-    // Images handed over before a batch is written, and the longest an image waits.
-    static constexpr size_t kBatch = 256;
-    static constexpr std::chrono::milliseconds kMaxWait{250};
+    // Images handed over before a batch is written, and the longest an image
+    // waits. A fast job (thousands of small images a second) is written
+    // once, as it ends, and takes no processor time from its transfers; a
+    // slow one every few seconds, so that little is lost if it is killed.
+    static constexpr size_t kBatch = 16384;
+    static constexpr std::chrono::milliseconds kMaxWait{2000};
 
 private:
     struct Batch {

@@ -27,6 +27,9 @@ bool PlaceholderRules::redirectedAway(qint64 number, const QString& asked, const
 {
     if (!m_on || m_redirectRule == false)
         return false;
+    // No redirect, nothing lost: the usual case, judged without parsing.
+    if (m_redirectRule && finalAddress == asked)
+        return false;
     const bool carries = address_carries_number(finalAddress, number);
     if (!m_redirectRule) {
         // Only an address that held the number can lose it.

@@ -74,7 +74,6 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_retryAfterMs.reset();
         t->m_etag.clear();
         t->m_lastModified.clear();
-        t->m_serverTime = -1;
         return len;
     }
     const auto colon = line.find(':');
@@ -99,7 +98,6 @@ size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p
         t->m_etag = value;
     } else if (name == "last-modified") {
         t->m_lastModified = value;
-        t->m_serverTime = curl_getdate(value.c_str(), nullptr);
     }
     return len;
 }

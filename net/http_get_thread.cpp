@@ -4,6 +4,7 @@
 #include "net/easy_info.h"
 #include "net/failure_reason.h"
 #include "net/header_list.h"
+#include "net/http_date.h"
 #include "net/http_get.h"
 #include "net/http_get_thread_detail.h"
 #include "net/retry_rules.h"
@@ -158,7 +159,6 @@ void THTTPGetThread::ResetAttempt()
     m_status = 0;
     m_etag.clear();
     m_lastModified.clear();
-    m_serverTime = -1;
     m_page = false;
     m_discarded = m_written = m_wire = 0;
     m_reported = -1;
@@ -268,6 +268,12 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     return AfterFailure(transient);
 }
 
+std::time_t THTTPGetThread::ServerTime() const
+{
+    // Read as the file is published, not as the header arrives.
+    return s.ServerTime && !m_lastModified.empty() ? http_date(m_lastModified) : -1;
+}
+
 bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& transient)
 {
     // What the attempt came to: a whole body, or a failure and whether
@@ -290,7 +296,7 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
         Fail(reason_cut_short(m_wire, m_length));
         transient = true;
-    } else if (!CheckPicture(transient)) {
+    } else if (s.CheckPictures && !CheckPicture(transient)) {
     } else {
         ok = true;
     }

@@ -101,7 +101,7 @@ public:
     const QString& FinalURL() const { return m_finalUrl; }
     quint64 BodyFingerprint() const { return m_fingerprint; }
     // The final response's Last-Modified when the settings keep it; -1 otherwise.
-    std::time_t ServerTime() const { return s.ServerTime ? m_serverTime : -1; }
+    std::time_t ServerTime() const;
     // The progress its completion reports: total (-1 unknown) and bytes.
     bool HasFinalReport() const { return m_finalReport; }
     qint64 FinalTotal() const { return ReportTotal(); }
@@ -194,7 +194,6 @@ private:
     bool m_chunked = false;
     qint64 m_length = -1;
     std::optional<int64_t> m_retryAfterMs;
-    std::time_t m_serverTime = -1;        // Last-Modified, read; -1 none
     bool m_gotHeader = false;
     // Of the body.
     bool m_checked = false;

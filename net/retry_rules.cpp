@@ -1,5 +1,7 @@
 #include "net/retry_rules.h"
 
+#include "net/http_date.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ std::optional<int64_t> parse_retry_after(const std::string& value, std::time_t n
             return int64_t(999999999) * 1000;
         return int64_t(std::stoll(v)) * 1000;
     }
-    const std::time_t at = curl_getdate(v.c_str(), nullptr);
+    const std::time_t at = http_date(v);
     if (at == -1)
         return std::nullopt;
     return at <= now ? 0 : int64_t(at - now) * 1000;

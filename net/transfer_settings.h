@@ -43,6 +43,9 @@ struct TransferSettings {
     std::shared_ptr<CookieSession> Cookies;
     // A saved file takes the server's Last-Modified as its modification time.
     bool ServerTime = true;
+    // A received picture is checked before it gets its name. Always on in
+    // the program; the benchmark turns it off to show what the check costs.
+    bool CheckPictures = true;
 };
 
 // What one transfer is about, beside the settings it shares.

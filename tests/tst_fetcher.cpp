@@ -3,6 +3,7 @@
 #include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
+#include "net/http_date.h"
 #include "net/retry_rules.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
@@ -134,6 +135,8 @@ private slots:
     void severalFetchersAtOnce_data();
     void severalFetchersAtOnce();
     void retryRules();
+    void httpDates_data();
+    void httpDates();
     void retries_data();
     void retries();
     void cancelDuringRetryWait();
@@ -927,6 +930,32 @@ void TestFetcher::severalFetchersAtOnce()
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(server.requestCount(QString("/%1.jpg").arg(i)), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestFetcher::httpDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("seconds");
+    // The usual form, read by the quick path; the others as the general
+    // parser reads them; what the quick path must not take.
+    QTest::newRow("IMF-fixdate") << "Sun, 06 Nov 1994 08:49:37 GMT" << qint64(784111777);
+    QTest::newRow("leap day") << "Thu, 29 Feb 2024 23:59:59 GMT" << qint64(1709251199);
+    QTest::newRow("before 1970") << "Wed, 31 Dec 1969 23:59:59 GMT" << qint64(0);
+    QTest::newRow("RFC 850") << "Sunday, 06-Nov-94 08:49:37 GMT" << qint64(784111777);
+    QTest::newRow("asctime") << "Sun Nov  6 08:49:37 1994" << qint64(784111777);
+    QTest::newRow("another zone") << "Sun, 06 Nov 1994 09:49:37 +0100" << qint64(784111777);
+    QTest::newRow("no such day") << "Fri, 29 Feb 2023 10:00:00 GMT" << qint64(1677664800);
+    QTest::newRow("garbage") << "yesterday-ish" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+}
+
+void TestFetcher::httpDates()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, seconds);
+    const std::string t = text.toStdString();
+    QCOMPARE(qint64(http_date(t)), seconds);
+    QCOMPARE(qint64(http_date(t)), qint64(curl_getdate(t.c_str(), nullptr)));
 }
 
 void TestFetcher::retryRules()

@@ -28,6 +28,8 @@ void WindowRig::setUpRig()
     QVERIFY(libcurl_ready());
     QVERIFY(settingsDir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The history of series, too, stays out of the user's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(settingsDir.path() + QStringLiteral("/data")));
     catchBoxes();
     desktop::setOpenHook([this](const QString& path) { opened << path; });
     cancelChoosers();
