@@ -1,31 +1,50 @@
+// The program's command: answers --help and --version, runs a job without a
+// window when given addresses, and otherwise becomes the window. The window
+// is a program of its own, so that a job from a script or a timer starts
+// without loading the window's libraries.
+
 #include "app/command_line.h"
-#include "app/pixlovec_f.h"
-#include "app/qt_translations.h"
-#include "app/unix_signals.h"
-
-#include "net/failure_reason.h"
+#include "app/leave.h"
 #include "cli/cli_main.h"
+#include "net/failure_reason.h"
 
-#include "net/http_get_thread.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
-// A cancelled transfer ends within milliseconds; one that does not (a disk
-// that hangs) is not waited for.
-int leave(int rc)
+// The window's program: beside this one in the build folder, in the
+// package's own folder once installed.
+std::string window_program()
 {
-    if (!THTTPGetThread::WaitAllEnded(std::chrono::milliseconds(500))) {
-        std::fflush(nullptr);
-        _exit(rc);
-    }
-    return rc;
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    std::string dir(self, size_t(n));
+    dir.erase(dir.rfind('/'));
+    for (const std::string candidate : {dir + "/pixlovec-window", dir + "/" PIXLOVEC_WINDOW_FROM_BIN "/pixlovec-window"})
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return dir + "/" PIXLOVEC_WINDOW_FROM_BIN "/pixlovec-window";
+}
+
+// Becomes the window: the same process, so the same process id and the same
+// name for the desktop; returns only when that fails.
+int open_window(char* argv[])
+{
+    const std::string program = window_program();
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "Okno programu se nepodařilo spustit (%s): %s\n", program.c_str(), std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -36,36 +55,18 @@ int main(int argc, char* argv[])
     if (auto answer = command_line::informational(argc, argv))
         return command_line::print(*answer);
     const QStringList own = command_line::own_arguments(argc, argv);
+    if (own.isEmpty())
+        return open_window(argv);
     // Before any thread exists. Without it no transfer could run.
     if (const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT); init != CURLE_OK) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(reason_for(Failure::LibraryNotStarted)), curl_easy_strerror(init));
         return 1;
     }
-    int rc = 0;
-    if (!own.isEmpty()) {
-        // The command line: no display, no platform plugin.
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Pixlovec"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(PIXLOVEC_VERSION));
-        rc = leave(cli::run(own));
-    } else {
-        QApplication app(argc, argv);
-        if (auto answer = command_line::leftover(QCoreApplication::arguments()))
-            return command_line::print(*answer);
-        unix_signals::quit_on_termination();
-        QApplication::setApplicationName(QStringLiteral("Pixlovec"));
-        QApplication::setApplicationVersion(QStringLiteral(PIXLOVEC_VERSION));
-        // Wayland finds the window's icon and name through its desktop entry.
-        QGuiApplication::setDesktopFileName(QStringLiteral(PIXLOVEC_APP_ID));
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pixlovec")));
-        install_qt_translations(app);
-        auto* Form1 = new TForm1;
-        Form1->show();
-        rc = QApplication::exec();
-        delete Form1;
-        rc = leave(rc);
-    }
+    // The command line: no display, no platform plugin.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pixlovec"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PIXLOVEC_VERSION));
     // No curl_global_cleanup(): the transfer thread may still be releasing its
     // handles, and the global cleanup must not run beside any other libcurl call.
-    return rc;
+    return leave(cli::run(own));
 }

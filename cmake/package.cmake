@@ -33,6 +33,7 @@ install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pixlovec\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/pixlovec/pixlovec-window\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 # Tags lintian is told to expect, each with its reason (scripts/package.sh).

@@ -8,6 +8,8 @@
 #
 # On loopback (nginx on 127.0.0.1, plain http):
 #   s  1000 images of 20 KiB       k  10 000 images of 1 KiB
+#      both also with the history of series off (ours-history-off) and
+#      with the check of received pictures off (ours-check-off)
 #   m  100 images of 2 MiB         b  one file of 512 MiB
 #   p  preview of a 6000×4000 photo
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
@@ -271,7 +273,8 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   # OURS_CONF: further settings of a case, one key=value a line.
   printf '[General]\nparallel=%s\n%s' "$parallel" "${OURS_CONF:-}" > "$conf/Pixlovec/Pixlovec.conf"
   local line
-  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" XDG_DATA_HOME="$conf/data" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} "$DRIVER" "$@" 2>/dev/null)
+  # OURS_ENV: further environment of a case, for the driver's own switches.
+  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" XDG_DATA_HOME="$conf/data" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} ${OURS_ENV:-} "$DRIVER" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
   [[ $line != *images=* || $line == *parallel=$parallel\ * ]] ||
     { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
@@ -303,6 +306,10 @@ log_end() {   # prints "accepted used full protocols"
 
 declare -A results
 declare -A server_view
+# Our job with one thing turned off, against the defaults (the row "ours"):
+# what that thing costs. A ratio of 0.97 or more keeps it within 3 %.
+declare -A VARIANT_CONF=([ours-history-off]=$'history=false\n')
+declare -A VARIANT_ENV=([ours-check-off]=PIXLOVEC_BENCH_NO_PICTURE_CHECK=1)
 record() { results[$1]+="$2"$'\n'; }
 
 stats() {   # median, min, max of column 1, then the median of column 2
@@ -327,10 +334,12 @@ run_case() {
       [ -n "$SERVER_LOG" ] && log_begin
       local n=${label#ours}
       n=${n#-}
+      [[ $n =~ ^[0-9]+$ ]] || n=1
       # In the background and waited for, so that an interrupt is taken at
       # once, not after a run of half a minute; a failed run stops the script.
       if [[ $label == ours* ]]; then
-        eval "ours ${n:-1} $cmd" > "$work/row" &
+        OURS_CONF="${OURS_CONF:-}${VARIANT_CONF[$label]:-}" OURS_ENV="${VARIANT_ENV[$label]:-}" \
+          eval "ours $n $cmd" > "$work/row" &
       else
         eval "timed $cmd" > "$work/row" &
       fi
@@ -396,6 +405,8 @@ SERVER_LOG=""
 if want s; then
   run_case s 1000 0 "$RUNS" \
     "ours|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
+    "ours-history-off|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
+    "ours-check-off|ours|job $base/s/img0000.jpg $base/s/img0999.jpg $o x 4 0" \
     "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
     "curl-keepalive|ours|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
     "wget|ours|wget -q -P $o -i $work/s.list"
@@ -433,6 +444,8 @@ fi
 if want k; then
   run_case k 10000 0 "$RUNS" \
     "ours|ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
+    "ours-history-off|ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
+    "ours-check-off|ours|job $base/k/img00000.jpg $base/k/img09999.jpg $o x 5 0" \
     "curl-http1.0|ours|curl -s --http1.0 -o '$o/#1.jpg' '$base/k/img[00000-09999].jpg'"
 fi
 if want m; then
