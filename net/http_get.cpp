@@ -43,6 +43,7 @@ std::shared_ptr<THTTPGetThread> THTTPGet::makeWorker(bool probe, bool early)
     request.URL = URL;
     request.FileName = FileName;
     request.Referer = Referer;
+    request.Number = Number;
     request.Progress = bool(OnProgress);
     request.Early = early;
     request.Probe = probe;
@@ -171,8 +172,10 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     const std::string temp = worker->TakeTempPath();
     const int fd = worker->TakeTempFd();
     QString target = worker->FileName();
-    if (ok && Series && Number >= 0) {
-        if (auto refused = Series->refusedAsPlaceholder(Number, worker->URL(), worker->FinalURL(),
+    // The transfer's own number: the properties may name the image asked
+    // for next by now.
+    if (ok && Series && worker->Number() >= 0) {
+        if (auto refused = Series->refusedAsPlaceholder(worker->Number(), worker->URL(), worker->FinalURL(),
                                                         worker->BodyFingerprint(), worker->FileSize())) {
             error = *refused;
             ok = false;

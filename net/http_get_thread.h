@@ -97,6 +97,7 @@ public:
     const QString& FileName() const { return r.FileName; }
     const QString& URL() const { return r.URL; }
     const QString& Referer() const { return r.Referer; }
+    qint64 Number() const { return r.Number; }
     // Where the body came from after redirects, and its fingerprint.
     const QString& FinalURL() const { return m_finalUrl; }
     quint64 BodyFingerprint() const { return m_fingerprint; }

@@ -53,6 +53,7 @@ struct TransferRequest {
     QString URL;
     QString FileName;
     QString Referer;          // sent when not empty
+    qint64 Number = -1;       // the image's serial number in its series; -1 none
     bool Progress = false;    // whether anyone listens to progress
     bool Early = false;       // asked for before its turn
     // Asks about URL without fetching it: HEAD, or a GET of its first byte.

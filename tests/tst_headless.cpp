@@ -268,6 +268,12 @@ void TestHeadless::placeholdersAreNotSaved_data()
         << QString();
     QTest::newRow("a host that names its files by hash") << "hashed" << 1 << 6 << true
                                                          << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+    // Each image is taken for its own number, also one asked for before its turn.
+    QTest::newRow("a host that redirects to a copy keeping the number")
+        << "mirrored" << 1 << 12 << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QString();
+    QTest::newRow("the same body for the first three, taken for their own numbers")
+        << "same-first" << 1 << 12 << true << QList<int>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12}
+        << "Stejný obrázek jako č. 1 (zástupný obrázek?)";
     QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7, 8}
                                                << "Stejný obrázek jako č. 8 (zástupný obrázek?)";
     QTest::newRow("the same body, the rules turned off")
@@ -298,8 +304,12 @@ void TestHeadless::placeholdersAreNotSaved()
             server.route(path, redirectTo("/f/" + name + ".jpg"));
             server.route("/f/" + name + ".jpg", Reply::with(own));
             bodies[i] = own;
+        } else if (host == "mirrored") {
+            server.route(path, redirectTo(QString("/mirror/%1.jpg").arg(i).toUtf8()));
+            server.route(QString("/mirror/%1.jpg").arg(i), Reply::with(own));
+            bodies[i] = own;
         } else {
-            bodies[i] = host == "same" && i >= 8 ? same : own;
+            bodies[i] = (host == "same" && i >= 8) || (host == "same-first" && i <= 3) ? same : own;
             server.route(path, Reply::with(bodies[i]));
         }
     }
