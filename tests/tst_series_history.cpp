@@ -94,6 +94,7 @@ private slots:
     void damagedFileMovedAside();
     void lockedFile_data();
     void lockedFile();
+    void fullDisk();
 };
 
 void TestSeriesHistory::initTestCase()
@@ -283,6 +284,34 @@ void TestSeriesHistory::lockedFile()
         QVERIFY(h->list().empty());
         QVERIFY(!h->record(run("/a"), {{1, ImageState::Saved, "/a/x121.jpg", 1, {}, {}, {}}}));
     }
+}
+
+void TestSeriesHistory::fullDisk()
+{
+    QTemporaryDir dir;
+    auto h = opened(dir.filePath("historie.sqlite"));
+    QVERIFY(h);
+    QVERIFY(!h->record(run("/a"), {{1, ImageState::Saved, "/a/x121.jpg", 1, {}, {}, {}}}));
+    // The file may grow no further: SQLite answers as it does on a full disk.
+    QSqlDatabase db = QSqlDatabase::database(QSqlDatabase::connectionNames().constFirst());
+    QSqlQuery q(db);
+    QVERIFY(q.exec("PRAGMA page_count") && q.next());
+    const int pages = q.value(0).toInt();
+    QVERIFY(q.exec(QString("PRAGMA max_page_count=%1").arg(pages)));
+    std::vector<ImageRecord> many;
+    for (int i = 2; i <= 2000; ++i)
+        many.push_back({i, ImageState::Failed, {}, 0, {}, {}, QString(200, QChar('x'))});
+    const auto e = h->record(run("/a"), many);
+    QVERIFY(e);
+    QCOMPARE(int(e->kind), int(HistoryError::Kind::Full));
+    // Nothing of that batch is kept, what was there stays, and once there is
+    // room again the next write goes through.
+    const auto a = h->find(run("/a").key);
+    QVERIFY(a);
+    QCOMPARE(h->images(a->id).size(), size_t(1));
+    QVERIFY(q.exec("PRAGMA max_page_count=1073741823"));
+    QVERIFY(!h->record(run("/a"), many));
+    QCOMPARE(h->images(a->id).size(), size_t(2000));
 }
 
 QTEST_GUILESS_MAIN(TestSeriesHistory)
