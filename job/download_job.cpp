@@ -244,7 +244,7 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     m_pauzy.assign(m_sloty.size(), {});
     m_pripravene.clear();
     m_dalsi = 1;
-    m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = 0;
+    m_hotovo = m_ulozeno = m_selhalo = m_prijato_hotovych = m_kopie = 0;
     m_selhani.clear();
     m_konci.reset();
     m_predem_do = 0;
@@ -450,6 +450,8 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const QString& duvod
     m_selhani.push_back({radek, duvod});
     ++m_hotovo;
     ++m_selhalo;
+    if (odpoved.copy)
+        ++m_kopie;
     if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit)
         return dokonceni(slot);
     // As one at a time would: the images before the failed one are still

@@ -76,7 +76,8 @@ struct Pozadavek {
 
 // What the server's last answer to a slot said beyond its body.
 struct ReplyFacts {
-    bool missing = false;   // 404, 410, a page in place of the picture
+    bool missing = false;   // 404, 410, a page in place of the picture, a placeholder
+    bool copy = false;      // the same picture as an earlier number's
     QString etag;
     QString lastModified;
 };
@@ -230,6 +231,7 @@ private:
     qint64 m_hotovo = 0;          // rows finished, saved or not
     qint64 m_ulozeno = 0;
     qint64 m_selhalo = 0;
+    qint64 m_kopie = 0;                  // failed as the same picture as an earlier number's
     qint64 m_prijato_hotovych = 0;
     struct Selhani {
         qint64 radek = 0;

@@ -44,6 +44,8 @@ std::optional<QString> DownloadJob::konec_ulohy()
         if (prvni != m_selhani.end() && !prvni->duvod.isEmpty())
             text += QLatin1Char('\n')
                 + prvni_duvod(view.bunka(prvni->radek, 0), prvni->duvod, qint64(m_selhani.size()) - 1);
+        if (m_kopie > 0)
+            text += QLatin1Char('\n') + kopie_obrazku(m_kopie);
         if (m_ulozeno == 0)
             view.zprava_chyba(text);
         else

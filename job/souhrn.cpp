@@ -1,5 +1,7 @@
 #include "job/souhrn.h"
 
+#include "job/serie.h"
+
 namespace {
 
 enum class Tvar { Jeden, Par, Mnoho };
@@ -60,4 +62,18 @@ QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich)
         .arg(prvni)
         .arg(dalsich)
         .arg(tvar(dalsich) == Tvar::Mnoho ? QStringLiteral("dalších") : QStringLiteral("další"));
+}
+
+QString kopie_obrazku(qint64 n)
+{
+    switch (tvar(n)) {
+    case Tvar::Jeden:
+        return QStringLiteral("1 obrázek byl stejný jako dřívější (zástupný obrázek?) a neuložil se.");
+    case Tvar::Par:
+        return QStringLiteral("%1 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.").arg(n);
+    case Tvar::Mnoho:
+        break;
+    }
+    return QStringLiteral("%1 obrázků bylo stejných jako dřívější (zástupný obrázek?) a neuložilo se.")
+        .arg(cislo_s_mezerami(n));
 }

@@ -14,6 +14,10 @@ QString obrazku(qint64 n);
 // "Staženo 5 obrázků.", "Staženo 0 obrázků.".
 QString pocet_stazenych(qint64 n);
 
+// How many pictures were refused as copies of an earlier one: "2 obrázky
+// byly stejné jako dřívější (zástupný obrázek?) a neuložily se."
+QString kopie_obrazku(qint64 n);
+
 // Why the first failed image failed, and how many others failed too:
 // "x002.jpg: Server odpověděl 404 (nenalezeno) (a 2 další)".
 QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich);

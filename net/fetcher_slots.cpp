@@ -41,7 +41,7 @@ ReplyFacts FetcherSlots::lastReply(int slot) const
     const THTTPGet* g = slot == 0 ? m_first : slot <= int(m_more.size()) ? m_more[size_t(slot - 1)] : nullptr;
     if (!g)
         return {};
-    return {g->Missing(), g->ETag(), g->LastModified()};
+    return {g->Missing(), g->PlaceholderCopy(), g->ETag(), g->LastModified()};
 }
 
 THTTPGet* FetcherSlots::create(int slot, const THTTPGet& settingsFrom)

@@ -174,10 +174,16 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     QString target = worker->FileName();
     // The transfer's own number: the properties may name the image asked
     // for next by now.
+    // A placeholder stands for a missing image: the history does not ask
+    // for it again as it would for a failed one.
+    bool placeholder = false;
+    bool copy = false;
     if (ok && Series && worker->Number() >= 0) {
         if (auto refused = Series->refusedAsPlaceholder(worker->Number(), worker->URL(), worker->FinalURL(),
                                                         worker->BodyFingerprint(), worker->FileSize())) {
-            error = *refused;
+            error = refused->reason;
+            copy = refused->copy;
+            placeholder = true;
             ok = false;
         }
     }
@@ -207,7 +213,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_contentType = worker->ContentType();
     m_etag = QString::fromStdString(worker->ETag());
     m_lastModified = QString::fromStdString(worker->LastModified());
-    m_missing = !ok && worker->Missing();
+    m_missing = !ok && (worker->Missing() || placeholder);
+    m_copy = copy;
     m_connectionsOpened = worker->ConnectionsOpened();
     if (ok) {
         if (OnDoneFile)

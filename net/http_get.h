@@ -96,6 +96,8 @@ public:
     QString LastModified() const { return m_lastModified; }
     // The last transfer failed because the image is not there (404, 410, a page).
     bool Missing() const { return m_missing; }
+    // The last transfer's picture was refused as the same as an earlier number's.
+    bool PlaceholderCopy() const { return m_copy; }
     // New connections the last transfer opened (0: it used a kept one).
     int ConnectionsOpened() const { return m_connectionsOpened; }
     // Where the last probe's redirects ended.
@@ -120,6 +122,7 @@ private:
     QString m_etag;
     QString m_lastModified;
     bool m_missing = false;
+    bool m_copy = false;
     int m_connectionsOpened = 0;
     QString m_finalUrl;
     bool m_probeNext = false;   // FetchToFile starts a probe

@@ -41,13 +41,13 @@ std::variant<std::shared_ptr<TransferSeries>, QString> TransferSeries::create(co
     return series;
 }
 
-std::optional<QString> TransferSeries::refusedAsPlaceholder(qint64 number, const QString& asked,
+std::optional<TransferSeries::Refusal> TransferSeries::refusedAsPlaceholder(qint64 number, const QString& asked,
                                                             const QString& finalUrl, quint64 fingerprint, qint64 size)
 {
     const PlaceholderVerdict v = m_placeholders.judge(number, asked, finalUrl, fingerprint, size);
     switch (v.kind) {
-    case PlaceholderVerdict::Kind::RedirectedAway: return reason_placeholder_redirect(finalUrl);
-    case PlaceholderVerdict::Kind::SameAs: return reason_same_picture(v.sameAs);
+    case PlaceholderVerdict::Kind::RedirectedAway: return Refusal{reason_placeholder_redirect(finalUrl), false};
+    case PlaceholderVerdict::Kind::SameAs: return Refusal{reason_same_picture(v.sameAs), true};
     case PlaceholderVerdict::Kind::Kept: break;
     }
     return std::nullopt;

@@ -57,7 +57,11 @@ public:
 
     // Why the picture of `number` is not saved, as a placeholder of the host,
     // or nothing; a picture kept is remembered for the ones after it.
-    std::optional<QString> refusedAsPlaceholder(qint64 number, const QString& asked, const QString& finalUrl,
+    struct Refusal {
+        QString reason;
+        bool copy = false;   // the same picture as an earlier number's
+    };
+    std::optional<Refusal> refusedAsPlaceholder(qint64 number, const QString& asked, const QString& finalUrl,
                                                 quint64 fingerprint, qint64 size);
     // Pictures refused as the same as an earlier one.
     int placeholderCopies() const { return m_placeholders.copies(); }

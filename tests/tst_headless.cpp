@@ -260,24 +260,27 @@ void TestHeadless::placeholdersAreNotSaved_data()
     QTest::addColumn<bool>("placeholders");
     QTest::addColumn<QList<int>>("saved");
     QTest::addColumn<QString>("reason");   // of each number not saved; %1 the server's address
+    QTest::addColumn<QString>("copies");   // the final box's count of copies refused
     QTest::newRow("numbers past 57 redirect to a removed picture")
         << "removed" << 50 << 62 << true << QList<int>{50, 51, 52, 53, 54, 55, 56, 57}
-        << "Server místo obrázku poslal zástupný obrázek (%1/removed.png)";
+        << "Server místo obrázku poslal zástupný obrázek (%1/removed.png)" << QString();
     QTest::newRow("the same, the rules turned off")
         << "removed" << 50 << 62 << false << QList<int>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62}
-        << QString();
+        << QString() << QString();
     QTest::newRow("a host that names its files by hash") << "hashed" << 1 << 6 << true
-                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString() << QString();
     // Each image is taken for its own number, also one asked for before its turn.
     QTest::newRow("a host that redirects to a copy keeping the number")
-        << "mirrored" << 1 << 12 << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QString();
+        << "mirrored" << 1 << 12 << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QString() << QString();
     QTest::newRow("the same body for the first three, taken for their own numbers")
         << "same-first" << 1 << 12 << true << QList<int>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12}
-        << "Stejný obrázek jako č. 1 (zástupný obrázek?)";
+        << "Stejný obrázek jako č. 1 (zástupný obrázek?)"
+        << "2 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.";
     QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7, 8}
-                                               << "Stejný obrázek jako č. 8 (zástupný obrázek?)";
+                                               << "Stejný obrázek jako č. 8 (zástupný obrázek?)"
+                                               << "2 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.";
     QTest::newRow("the same body, the rules turned off")
-        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString();
+        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString() << QString();
 }
 
 void TestHeadless::placeholdersAreNotSaved()
@@ -288,6 +291,7 @@ void TestHeadless::placeholdersAreNotSaved()
     QFETCH(bool, placeholders);
     QFETCH(QList<int>, saved);
     QFETCH(QString, reason);
+    QFETCH(QString, copies);
     TestServer server;
     const QByteArray removed = make_picture("PNG", QSize(20, 20), Qt::gray);
     server.route("/removed.png", Reply::with(removed));
@@ -338,6 +342,10 @@ void TestHeadless::placeholdersAreNotSaved()
         }
     }
     QCOMPARE(view.boxes.size(), 1);
+    if (copies.isEmpty())
+        QVERIFY2(!view.boxes.first().contains("stejn"), qPrintable(view.boxes.first()));
+    else
+        QVERIFY2(view.boxes.first().endsWith("\n" + copies), qPrintable(view.boxes.first()));
     QCOMPARE(temp_files(dir.path()), QStringList());
 }
 
