@@ -75,6 +75,7 @@ private slots:
     void newBatch();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
+    void signalEndsTheUpdatesSearch();
     void terminalShowsOneStatusLine();
     void terminalUpdateShowsOneStatusLine();
 
@@ -486,6 +487,36 @@ void TestCli::signalEndsAsStop()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"x1.jpg", "x2.jpg"}));
     QCOMPARE(read_file(dir.filePath("x1.jpg")), first);
     QCOMPARE(read_file(dir.filePath("x2.jpg")), second);
+    server.releaseStalls();
+}
+
+void TestCli::signalEndsTheUpdatesSearch()
+{
+    TestServer server;
+    server.route("/s/1.jpg", Reply::with(make_jpeg(QSize(16, 16))));
+    server.route("/s/2.jpg", Reply::with(make_jpeg(QSize(16, 17)), Reply::Fault::StallBefore));
+    QTemporaryDir dir;
+
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(PIXLOVEC_PROGRAM, {server.url("/s/1.jpg"), "--new", "-o", dir.path()});
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    const QDeadlineTimer deadline(10000);
+    while (!out.contains("zkouší se číslo 2\n") && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(20);
+        out += p.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("zkouší se číslo 2\n"), out.constData());
+    QThread::msleep(100);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    // The search ends at once, not when its question would have timed out.
+    QVERIFY(p.waitForFinished(3000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 143);
+    out += p.readAllStandardOutput();
+    QVERIFY2(out.endsWith("zkouší se číslo 2\n"), out.constData());   // no job, no sentence
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     server.releaseStalls();
 }
 
