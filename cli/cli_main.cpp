@@ -53,6 +53,14 @@ QString result_text(int code)
     }
 }
 
+// A box's text on the summary's one line.
+QString as_line(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 int run_batch(SeriesRunner& runner, const CliOptions& options)
 {
     QFile file(options.batch);
@@ -69,6 +77,7 @@ int run_batch(SeriesRunner& runner, const CliOptions& options)
         int line;
         QString first;
         int code;
+        QString outcome;   // what an update said
     };
     std::vector<Result> results;
     for (const BatchLine& line : lines) {
@@ -76,6 +85,7 @@ int run_batch(SeriesRunner& runner, const CliOptions& options)
             break;
         int code = exit_code::kBadInput;
         QString first;
+        QString outcome;
         if (!line.error.isEmpty()) {
             print_error(QStringLiteral("pixlovec: řádek %1 dávky: %2").arg(line.number).arg(line.error));
         } else {
@@ -88,18 +98,18 @@ int run_batch(SeriesRunner& runner, const CliOptions& options)
                 if (!o.quiet)
                     print_line(QStringLiteral("Řádek %1: %2").arg(line.number).arg(line.args.join(QLatin1Char(' '))));
                 code = runner.run(o);
+                outcome = runner.updateOutcome();
             }
         }
-        results.push_back({line.number, first, code});
+        results.push_back({line.number, first, code, outcome});
     }
     if (!options.quiet) {
         print_line(QStringLiteral("Souhrn dávky:"));
         for (const Result& r : results)
-            print_line(QStringLiteral("  řádek %1: %2 (%3)%4")
-                           .arg(r.line)
-                           .arg(result_text(r.code))
-                           .arg(r.code)
-                           .arg(r.first.isEmpty() ? QString() : QStringLiteral(", ") + r.first));
+            // Appended, not substituted: an address may hold "%5" of its own.
+            print_line(QStringLiteral("  řádek %1: %2 (%3)").arg(r.line).arg(result_text(r.code)).arg(r.code)
+                       + (r.first.isEmpty() ? QString() : QStringLiteral(", ") + r.first)
+                       + (r.outcome.isEmpty() ? QString() : QStringLiteral(": ") + as_line(r.outcome)));
     }
     if (runner.signal())
         return exit_code::signalled(runner.signal());

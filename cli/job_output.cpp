@@ -79,6 +79,7 @@ void JobOutput::vymaz_vypis()
     m_done = m_bytesDone = m_failed = 0;
     m_inputRefused = false;
     m_closing.clear();
+    m_closingText.clear();
 }
 
 void JobOutput::nastav_bunku(qint64 radek, int sloupec, const QString& text)
@@ -146,6 +147,7 @@ void JobOutput::zamknout_vstupy(bool locked)
 {
     m_running_job = locked;
     if (locked) {
+        m_step.clear();
         m_clock.start();
         if (m_form == Form::Terminal) {
             drawStatus();
@@ -179,6 +181,7 @@ void JobOutput::zprava_hotovo(const QString& text)
 {
     // Rows ended in the same step come first.
     printEnded();
+    m_closingText = text;
     if (m_form == Form::Quiet)
         return;
     if (m_running_job)
@@ -190,6 +193,7 @@ void JobOutput::zprava_hotovo(const QString& text)
 void JobOutput::zprava_chyba(const QString& text)
 {
     printEnded();
+    m_closingText = text;
     if (m_running_job)
         m_closing.emplace_back(stderr, as_lines(text));
     else
@@ -205,6 +209,19 @@ void JobOutput::message(const QString& text)
 {
     if (m_form != Form::Quiet)
         above(stdout, as_lines(text));
+}
+
+void JobOutput::step(const QString& text)
+{
+    if (m_form == Form::Plain && !text.isEmpty())
+        put_line(stdout, text);
+    if (m_form != Form::Terminal)
+        return;
+    m_step = text;
+    if (text.isEmpty())
+        clearStatus();
+    else
+        drawStatus();
 }
 
 void JobOutput::above(FILE* stream, const QString& text)
@@ -244,7 +261,9 @@ void JobOutput::drawStatus()
 {
     if (m_form != Form::Terminal)
         return;
-    QString text = status_line({m_done, m_total ? m_total() : 0, m_bytesDone + bytesInFlight(), m_clock.elapsed()});
+    QString text = !m_running_job && !m_step.isEmpty()
+        ? m_step
+        : status_line({m_done, m_total ? m_total() : 0, m_bytesDone + bytesInFlight(), m_clock.elapsed()});
     // One screen line: a line that wrapped could not be redrawn in place.
     const int room = terminal_columns() - 1;
     if (text.size() > room)

@@ -27,11 +27,17 @@ public:
     // How the last job went.
     bool inputRefused() const { return m_inputRefused; }
     qint64 failed() const { return m_failed; }
+    // The text of the box that ended the last job, whether printed or not.
+    const QString& closingText() const { return m_closingText; }
 
     // Outside a job's own messages: an error (stderr) and a message (stdout,
     // not when quiet), printed above the status line.
     void error(const QString& text);
     void message(const QString& text);
+    // A step before the job (the search for new images): on a terminal in
+    // the status line's place, otherwise a line of its own; nothing when
+    // quiet. An empty one takes the last one off the terminal.
+    void step(const QString& text);
 
     void vymaz_vypis() override;
     qint64 pocet_radku() const override { return m_rowCount; }
@@ -76,6 +82,8 @@ private:
     bool m_inputRefused = false;
     bool m_statusShown = false;
     QString m_lastStatus;
+    QString m_step;   // shown in the status line's place until a job starts
+    QString m_closingText;
     bool m_running_job = false;
     // The boxes that end a job, shown below its last status line.
     std::vector<std::pair<FILE*, QString>> m_closing;

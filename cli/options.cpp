@@ -92,6 +92,10 @@ const std::vector<Option>& options()
              o.print_last = true;
              return std::nullopt;
          }},
+        {"new", 0, false, [](CliOptions& o, const QString&) -> std::optional<QString> {
+             o.update = true;
+             return std::nullopt;
+         }},
         {"quiet", 'q', false, [](CliOptions& o, const QString&) -> std::optional<QString> {
              o.quiet = true;
              return std::nullopt;
@@ -118,6 +122,22 @@ const Option* find_short(QChar c)
         if (o.shortName != 0 && c == QLatin1Char(o.shortName))
             return &o;
     return nullptr;
+}
+
+// The update finds the end itself and leaves alone what is in the folder, so
+// the options that would do either are not its own.
+std::optional<QString> conflict(const CliOptions& o)
+{
+    if (!o.update)
+        return std::nullopt;
+    const std::pair<bool, const char*> others[] = {
+        {o.find_last, "--find-last"}, {o.print_last, "--print-last"}, {o.skip_existing, "--skip-existing"}};
+    for (const auto& [given, name] : others)
+        if (given)
+            return QStringLiteral("pixlovec: přepínač --new nelze spojit s %1 (konec série hledá sám a stažené "
+                                  "obrázky vynechává vždy)")
+                .arg(QLatin1String(name));
+    return std::nullopt;
 }
 
 } // namespace
@@ -172,6 +192,8 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
         if (auto error = option->set(o, value.value_or(QString())))
             return *error;
     }
+    if (auto error = conflict(o))
+        return *error;
     return o;
 }
 

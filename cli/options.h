@@ -14,7 +14,7 @@
 
 struct CliOptions {
     QString first;   // the first image's address
-    QString last;    // the last one's; empty with --find-last or --print-last
+    QString last;    // the last one's; may be empty with --find-last, --print-last or --new
     std::optional<QString> folder;   // none: the current directory
     std::optional<QString> name;
     std::optional<int> width;
@@ -27,6 +27,9 @@ struct CliOptions {
     bool skip_existing = false;
     bool find_last = false;
     bool print_last = false;
+    // "Stáhnout nové obrázky": the end searched from the last number known,
+    // and only what is new fetched.
+    bool update = false;
     bool quiet = false;
     QString batch;   // a file of series, one a line
 

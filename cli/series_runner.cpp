@@ -2,20 +2,22 @@
 
 #include "cli/exit_codes.h"
 
+#include "history/history_recorder.h"
+#include "history/series_history.h"
 #include "job/hledani_zadani.h"
 #include "net/hledani_posledniho.h"
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
+#include "update/series_update.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 
 #include <cstdio>
 
-namespace {
-
 // What the window's fetcher sends every transfer with.
-TransferSettings base_settings()
+TransferSettings SeriesRunner::baseSettings()
 {
     TransferSettings t;
     t.AcceptTypes = QStringLiteral("*/*");
@@ -25,9 +27,45 @@ TransferSettings base_settings()
     return t;
 }
 
-} // namespace
+SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings)
+    : m_form(form), m_settings(std::move(settings)), m_context(std::make_unique<QObject>())
+{
+}
 
-SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings) : m_form(form), m_settings(std::move(settings)) {}
+SeriesRunner::~SeriesRunner() = default;
+
+HistoryRecorder* SeriesRunner::recorder(const Nastaveni& n)
+{
+    if (!n.history)
+        return nullptr;
+    if (!m_recorder)
+        m_recorder = std::make_unique<HistoryRecorder>(SeriesHistory::defaultPath(), m_context.get(),
+                                                       [this](const QString& text) {
+                                                           if (m_out)
+                                                               m_out->error(text);
+                                                           else
+                                                               std::fprintf(stderr, "%s\n", qPrintable(text));
+                                                       });
+    return m_recorder.get();
+}
+
+SeriesHistory* SeriesRunner::history(const Nastaveni& n)
+{
+    if (!n.history)
+        return nullptr;
+    if (m_recorder)
+        m_recorder->flush();   // what the last job recorded is read back
+    if (!m_historyOpened) {
+        m_historyOpened = true;
+        auto o = SeriesHistory::open(SeriesHistory::defaultPath());
+        if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
+            m_history = std::move(ok->history);
+            if (!ok->movedAside.isEmpty() && m_out)
+                m_out->error(damagedHistoryNotice(ok->movedAside));
+        }
+    }
+    return m_history.get();
+}
 
 void SeriesRunner::stop(int sig)
 {
@@ -37,6 +75,8 @@ void SeriesRunner::stop(int sig)
         m_job->start({}, {});   // Stop: transfers cancelled, their temporary files removed
     if (m_search && m_search->bezi())
         m_search->zastav();
+    if (m_update && m_update->running())
+        m_update->stop();
     if (m_loop)
         m_loop->quit();
 }
@@ -45,15 +85,27 @@ int SeriesRunner::run(const CliOptions& o)
 {
     if (m_signal)
         return exit_code::signalled(m_signal);
+    m_updateOutcome.clear();
     QEventLoop loop;
     m_loop = &loop;
     const Nastaveni n = with_overrides(m_settings, o);
     JobRunner* job = nullptr;
     JobOutput out(o.quiet ? JobOutput::Form::Quiet : m_form,
                   [&job] { return job ? job->job().state().pocet : 0; }, [&loop] { loop.quit(); });
+    m_out = &out;
     struct Done {
         SeriesRunner* r;
-        ~Done() { r->m_loop = nullptr; }
+        ~Done()
+        {
+            if (r->m_recorder) {
+                // Written before the next series reads the history, and its notice told now.
+                r->m_recorder->flush();
+                QCoreApplication::sendPostedEvents(r->m_context.get());
+            }
+            r->m_loop = nullptr;
+            r->m_out = nullptr;
+            r->m_job = nullptr;
+        }
     } done{this};
 
     if (o.first.isEmpty()) {
@@ -61,7 +113,13 @@ int SeriesRunner::run(const CliOptions& o)
         return exit_code::kBadInput;
     }
     CliOptions series = o;
-    if (o.find_last || o.print_last) {
+    std::optional<UpdateJob> fresh;
+    if (o.update) {
+        auto found = update(o, n, out);
+        if (const int* code = std::get_if<int>(&found))
+            return *code;
+        fresh = std::get<UpdateJob>(std::move(found));
+    } else if (o.find_last || o.print_last) {
         const auto found = findLast(o, n, out);
         if (const int* code = std::get_if<int>(&found))
             return *code;
@@ -77,13 +135,18 @@ int SeriesRunner::run(const CliOptions& o)
     JobRunner runner(out, [&](const QString& e) {
         failed = true;
         out.error(e);
-    }, base_settings());
+    }, baseSettings());
     job = &runner;
     m_job = &runner;
-    runner.start(job_inputs(series, QDir::currentPath()), n);
+    runner.job().setRecorder(recorder(n));
+    if (fresh)
+        runner.startUpdate(fresh->vstupy, n, fresh->run);
+    else
+        runner.start(job_inputs(series, QDir::currentPath()), n);
     if (runner.running())
         loop.exec();
-    m_job = nullptr;
+    if (o.update)
+        m_updateOutcome = out.closingText();
     if (m_signal)
         return exit_code::signalled(m_signal);
     if (out.inputRefused())
@@ -102,7 +165,7 @@ std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nas
         out.error(*chyba);
         return exit_code::kBadInput;
     }
-    auto series = TransferSeries::create(base_settings(), n);
+    auto series = TransferSeries::create(baseSettings(), n);
     if (const auto* chyba = std::get_if<QString>(&series)) {
         out.error(*chyba);
         return exit_code::kStopped;

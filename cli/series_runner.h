@@ -1,30 +1,55 @@
 #pragma once
-// One series without a window: the search for its end when asked, then the
-// job, each waited for in an event loop of its own. The result is the exit code.
+// One series without a window: the search for its end when asked, or the
+// update of "Stáhnout nové obrázky", then the job, each waited for in an
+// event loop of its own. The result is the exit code. Every job is recorded
+// in the history of series when the settings say so, as the window's are.
 
 #include "cli/job_output.h"
 #include "cli/options.h"
 
 #include "job/nastaveni.h"
+#include "net/transfer_settings.h"
+
+#include <memory>
+#include <optional>
 
 class JobRunner;
 class HledaniPosledniho;
+class HistoryRecorder;
 class QEventLoop;
+class QObject;
+class SeriesHistory;
+class SeriesUpdate;
 
 class SeriesRunner {
 public:
     // `settings`: the settings file's, before the options of each series.
     SeriesRunner(JobOutput::Form form, Nastaveni settings);
+    ~SeriesRunner();
 
     int run(const CliOptions& o);
     // A termination signal: what runs ends as Stop ends it, and every later
     // run() returns 128 + sig at once.
     void stop(int sig);
     int signal() const { return m_signal; }
+    // What the last update said in the end ("Staženo 10 nových obrázků …");
+    // empty after any other run.
+    const QString& updateOutcome() const { return m_updateOutcome; }
 
 private:
+    // What the window's fetcher sends every transfer with.
+    static TransferSettings baseSettings();
     // The last address, or the exit code when the search did not find it.
     std::variant<QString, int> findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out);
+    // The job of what is new, or the exit code when none follows.
+    struct UpdateJob {
+        VstupyOkna vstupy;
+        UpdateRun run;
+    };
+    std::variant<UpdateJob, int> update(const CliOptions& o, const Nastaveni& n, JobOutput& out);
+    // The history as the window has it: null when it is off or cannot be opened.
+    HistoryRecorder* recorder(const Nastaveni& n);
+    SeriesHistory* history(const Nastaveni& n);
 
     JobOutput::Form m_form;
     Nastaveni m_settings;
@@ -32,4 +57,12 @@ private:
     QEventLoop* m_loop = nullptr;
     JobRunner* m_job = nullptr;
     HledaniPosledniho* m_search = nullptr;
+    SeriesUpdate* m_update = nullptr;
+    JobOutput* m_out = nullptr;   // of the series that runs
+    QString m_updateOutcome;
+    // Where the recorder's notices are delivered: the main thread.
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<HistoryRecorder> m_recorder;
+    std::unique_ptr<SeriesHistory> m_history;
+    bool m_historyOpened = false;
 };

@@ -33,6 +33,21 @@ QString saved(const QString& name, const QByteArray& bytes)
     return QString("%1: Stažen, %2 bajtů").arg(name, cislo_s_mezerami(bytes.size()));
 }
 
+struct Terminal {
+    int exitCode = -1;
+    QByteArray raw;       // every byte the program wrote
+    QStringList screen;   // the lines as a terminal shows them in the end
+};
+
+// GET requests for a path: what was fetched, not only asked about.
+int gets(const TestServer& server, const QString& path)
+{
+    int n = 0;
+    for (const std::string& line : server.requests())
+        n += line.rfind("GET " + path.toStdString() + " ", 0) == 0;
+    return n;
+}
+
 // Every character printable but the line ends: nothing a log would not show.
 bool plain(const QString& text)
 {
@@ -56,13 +71,19 @@ private slots:
     void findLastThenDownload();
     void printLastOnly();
     void batchWithABadLine();
+    void newFetchesOnlyWhatIsNew();
+    void newBatch();
     void signalEndsAsStop_data();
     void signalEndsAsStop();
+    void signalEndsTheUpdatesSearch();
     void terminalShowsOneStatusLine();
+    void terminalUpdateShowsOneStatusLine();
 
 private:
     QProcessEnvironment environment() const;
     Result run(const QStringList& args, const QString& dir = QString());
+    // The program under a pseudo-terminal, 120 columns wide.
+    Terminal runInTerminal(const QStringList& args);
     void writeSettings(const QByteArray& conf);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -82,6 +103,8 @@ QProcessEnvironment TestCli::environment() const
     env.insert("DISPLAY", "");
     env.insert("HOME", m_home->path());
     env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
+    // The history of series is the test's own, never the user's.
+    env.insert("XDG_DATA_HOME", m_home->filePath("data"));
     return env;
 }
 
@@ -206,6 +229,17 @@ void TestCli::badInputRequestsNothing_data()
     QTest::newRow("no first address") << QStringList{"-q"}
                                       << "pixlovec: chybí adresa prvního obrázku (návod vypíše pixlovec --help)\n";
     QTest::newRow("no series to search") << QStringList{"http://127.0.0.1:1/gallery/", "--print-last"} << "…";
+    // The update searches for the end and leaves alone what is saved itself.
+    for (const char* other : {"--find-last", "--print-last", "--skip-existing"})
+        QTest::addRow("--new with %s", other)
+            << QStringList{"A", "--new", other}
+            << QString("pixlovec: přepínač --new nelze spojit s %1 (konec série hledá sám a stažené obrázky "
+                       "vynechává vždy)\n")
+                   .arg(other);
+    QTest::newRow("--new, no series") << QStringList{"http://127.0.0.1:1/gallery/", "--new"}
+                                      << "Nebylo nalezeno pořadové číslo u obrázků.\n";
+    QTest::newRow("--new, no folder") << QStringList{"A", "--new", "-o", ""}
+                                      << "Není zadáno umístění, kam budou obrázky staženy.\n";
 }
 
 void TestCli::badInputRequestsNothing()
@@ -298,6 +332,115 @@ void TestCli::batchWithABadLine()
     QCOMPARE(server.requestCount("/b/2.png"), 0);
 }
 
+void TestCli::newFetchesOnlyWhatIsNew()
+{
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 9; ++i)
+        pictures.push_back(make_jpeg(QSize(10 + i, 12)));
+    auto path = [](int i) { return QString("/n/img%1.jpg").arg(i, 3, 10, QChar('0')); };
+    auto file = [](int i) { return QString("img%1.jpg").arg(i, 3, 10, QChar('0')); };
+    for (int i = 1; i <= 5; ++i)
+        server.route(path(i), Reply::with(pictures[size_t(i - 1)]));
+    writeSettings("probe_gap=3\n");
+    QTemporaryDir dir;
+    const Result first = run({server.url(path(1)), server.url(path(5)), "-o", dir.path()});
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY(QFile::exists(m_home->filePath("data/Pixlovec/historie.sqlite")));
+
+    // The server grows to 9; the user deletes the third image.
+    for (int i = 6; i <= 9; ++i)
+        server.route(path(i), Reply::with(pictures[size_t(i - 1)]));
+    QVERIFY(QFile::remove(dir.filePath(file(3))));
+    const size_t before = server.requests().size();
+    // LAST left out: the update finds the end itself.
+    const Result r = run({server.url(path(1)), "--new", "-o", dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY(plain(r.out));
+    // The search's steps, a line per image fetched, and the update's sentence.
+    QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeLast(), QString("Staženy 4 nové obrázky (č. 006–009). 1 smazaný vynechán."));
+    QCOMPARE(lines.mid(lines.size() - 4), (QStringList{saved(file(6), pictures[5]), saved(file(7), pictures[6]),
+                                                      saved(file(8), pictures[7]), saved(file(9), pictures[8])}));
+    const QStringList steps = lines.mid(0, lines.size() - 4);
+    QVERIFY(!steps.isEmpty());
+    for (const QString& step : steps)
+        QVERIFY2(QRegularExpression("^Hledají se nové obrázky: zkouší se číslo 0\\d\\d$").match(step).hasMatch(),
+                 qPrintable(step));
+    for (int i = 1; i <= 9; ++i) {
+        QCOMPARE(gets(server, path(i)), 1);   // 1…5 in the first run, 6…9 now
+        if (i != 3)
+            QCOMPARE(read_file(dir.filePath(file(i))), pictures[size_t(i - 1)]);
+    }
+    QVERIFY(!QFile::exists(dir.filePath(file(3))));
+    QVERIFY(server.requests().size() > before);
+
+    // Nothing new: the search's questions from the last number known, and no
+    // more; LAST given now, as the window's second address.
+    const size_t beforeSecond = server.requests().size();
+    const Result again = run({server.url(path(1)), server.url(path(5)), "--new", "-o", dir.path(), "-q"});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QString());
+    QCOMPARE(again.err, QString());
+    const std::vector<std::string> asked = server.requests();
+    QVERIFY2(asked.size() - beforeSecond <= size_t(3 + 2), qPrintable(QString::number(asked.size() - beforeSecond)));
+    for (size_t i = beforeSecond; i < asked.size(); ++i)
+        QVERIFY2(asked[i].rfind("HEAD ", 0) == 0, asked[i].c_str());
+    const Result told = run({server.url(path(1)), "--new", "-o", dir.path()});
+    QCOMPARE(told.exitCode, 0);
+    QVERIFY2(told.out.endsWith("\nŽádné nové obrázky. Poslední je stále č. 009. 1 smazaný vynechán.\n"),
+             qPrintable(told.out));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 8);
+}
+
+void TestCli::newBatch()
+{
+    TestServer server;
+    for (int i = 1; i <= 4; ++i) {
+        server.route(QString("/a/a%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8 + i))));
+        server.route(QString("/b/b%1.jpg").arg(i), Reply::with(make_jpeg(QSize(9, 8 + i))));
+    }
+    Reply missing;
+    missing.status = 404;
+    server.route("/a/a4.jpg", missing);
+    QTemporaryDir dir;
+    // Gallery b was fetched before, by hand: its folder stands for its history.
+    QDir().mkpath(dir.filePath("b"));
+    for (int i = 1; i <= 2; ++i)
+        write_file(dir.filePath(QString("b/b%1.jpg").arg(i)), make_jpeg(QSize(9, 8 + i)));
+    const QString a1 = server.url("/a/a1.jpg");
+    const QString b1 = server.url("/b/b1.jpg");
+    write_file(dir.filePath("galerie.txt"),
+               QString("# every night: what is new\n%1 --new -o a\n%2 %3 --new -o b\n")
+                   .arg(a1, b1, server.url("/b/b2.jpg"))
+                   .toUtf8());
+
+    const Result r = run({"--batch", "galerie.txt"}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.mid(lines.size() - 4),
+             (QStringList{"Souhrn dávky:", "  řádek 2: hotovo (0), " + a1 + ": Staženy 3 nové obrázky (č. 1–3).",
+                          "  řádek 3: hotovo (0), " + b1 + ": Staženy 2 nové obrázky (č. 3–4).", ""}));
+    QCOMPARE(QDir(dir.filePath("a")).entryList(QDir::Files), (QStringList{"a1.jpg", "a2.jpg", "a3.jpg"}));
+    QCOMPARE(QDir(dir.filePath("b")).entryList(QDir::Files), (QStringList{"b1.jpg", "b2.jpg", "b3.jpg", "b4.jpg"}));
+    QCOMPARE(gets(server, "/b/b1.jpg") + gets(server, "/b/b2.jpg"), 0);
+
+    // The next night: nothing new anywhere, nothing fetched.
+    const size_t fetched = server.requests().size();
+    const Result again = run({"--batch", "galerie.txt"}, dir.path());
+    QCOMPARE(again.exitCode, 0);
+    lines = again.out.split('\n');
+    QCOMPARE(lines.mid(lines.size() - 4),
+             (QStringList{"Souhrn dávky:", "  řádek 2: hotovo (0), " + a1 + ": Žádné nové obrázky. Poslední je stále č. 3.",
+                          "  řádek 3: hotovo (0), " + b1 + ": Žádné nové obrázky. Poslední je stále č. 4.", ""}));
+    const std::vector<std::string> asked = server.requests();
+    for (size_t i = fetched; i < asked.size(); ++i)
+        QVERIFY2(asked[i].rfind("HEAD ", 0) == 0, asked[i].c_str());
+}
+
 void TestCli::signalEndsAsStop_data()
 {
     QTest::addColumn<int>("sig");
@@ -347,21 +490,40 @@ void TestCli::signalEndsAsStop()
     server.releaseStalls();
 }
 
-void TestCli::terminalShowsOneStatusLine()
+void TestCli::signalEndsTheUpdatesSearch()
 {
     TestServer server;
-    for (int i = 1; i <= 4; ++i) {
-        Reply r = Reply::with(make_jpeg(QSize(30, 30 + i)));
-        r.delayMs = 150;   // time for the line to be redrawn
-        server.route(QString("/t/%1.jpg").arg(i), r);
-    }
-    Reply missing;
-    missing.status = 404;
-    server.route("/t/2.jpg", missing);
+    server.route("/s/1.jpg", Reply::with(make_jpeg(QSize(16, 16))));
+    server.route("/s/2.jpg", Reply::with(make_jpeg(QSize(16, 17)), Reply::Fault::StallBefore));
     QTemporaryDir dir;
 
-    QStringList args{PIXLOVEC_PROGRAM, server.url("/t/1.jpg"), server.url("/t/4.jpg"), "-o", dir.path(),
-                     "--on-error", "skip", "-n", "x"};
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(PIXLOVEC_PROGRAM, {server.url("/s/1.jpg"), "--new", "-o", dir.path()});
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    const QDeadlineTimer deadline(10000);
+    while (!out.contains("zkouší se číslo 2\n") && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(20);
+        out += p.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("zkouší se číslo 2\n"), out.constData());
+    QThread::msleep(100);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    // The search ends at once, not when its question would have timed out.
+    QVERIFY(p.waitForFinished(3000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 143);
+    out += p.readAllStandardOutput();
+    QVERIFY2(out.endsWith("zkouší se číslo 2\n"), out.constData());   // no job, no sentence
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    server.releaseStalls();
+}
+
+Terminal TestCli::runInTerminal(const QStringList& programArgs)
+{
+    QStringList args{PIXLOVEC_PROGRAM};
+    args += programArgs;
     QProcessEnvironment env = environment();
     env.insert("TERM", "xterm");
     std::vector<QByteArray> argBytes, envBytes;
@@ -377,40 +539,60 @@ void TestCli::terminalShowsOneStatusLine()
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    Terminal t;
     winsize size{};
     size.ws_col = 120;
     size.ws_row = 30;
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    QVERIFY(pid >= 0);
+    if (pid < 0)
+        return t;
     if (pid == 0) {
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-    QByteArray raw;
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0)
             break;   // EIO once the child has gone
-        raw.append(buffer, n);
+        t.raw.append(buffer, n);
     }
     ::close(master);
     int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 1);
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return t;
+    t.exitCode = WEXITSTATUS(status);
 
     // What the screen shows: each line as the text after its last carriage
     // return, without the escape that clears the rest of it.
-    const QString text = QString::fromUtf8(raw).remove(QStringLiteral("\033[K"));
-    QVERIFY2(raw.count('\r') > 4, raw.constData());
-    QStringList screen;
+    const QString text = QString::fromUtf8(t.raw).remove(QStringLiteral("\033[K"));
     for (const QString& line : text.split('\n')) {
         QString shown = line;
         shown.remove(QRegularExpression("\r$"));   // the terminal's own line end
-        screen << shown.mid(shown.lastIndexOf('\r') + 1);
+        t.screen << shown.mid(shown.lastIndexOf('\r') + 1);
     }
+    return t;
+}
+
+void TestCli::terminalShowsOneStatusLine()
+{
+    TestServer server;
+    for (int i = 1; i <= 4; ++i) {
+        Reply r = Reply::with(make_jpeg(QSize(30, 30 + i)));
+        r.delayMs = 150;   // time for the line to be redrawn
+        server.route(QString("/t/%1.jpg").arg(i), r);
+    }
+    Reply missing;
+    missing.status = 404;
+    server.route("/t/2.jpg", missing);
+    QTemporaryDir dir;
+
+    const Terminal t = runInTerminal({server.url("/t/1.jpg"), server.url("/t/4.jpg"), "-o", dir.path(),
+                                      "--on-error", "skip", "-n", "x"});
+    QCOMPARE(t.exitCode, 1);
+    QVERIFY2(t.raw.count('\r') > 4, t.raw.constData());
+    const QStringList& screen = t.screen;
     const QStringList status_lines = screen.filter(QRegularExpression("^Obrázek \\d+ z 4, "));
     QCOMPARE(status_lines.size(), 1);
     QVERIFY2(status_lines.first().startsWith("Obrázek 4 z 4, "), qPrintable(status_lines.first()));
@@ -421,6 +603,31 @@ void TestCli::terminalShowsOneStatusLine()
     QVERIFY(screen.indexOf("Staženy 3 obrázky, 1 obrázek se nepodařilo stáhnout.") > screen.indexOf(status_lines.first()));
     // No line per saved image on a terminal.
     QVERIFY(screen.filter("Stažen,").isEmpty());
+}
+
+void TestCli::terminalUpdateShowsOneStatusLine()
+{
+    TestServer server;
+    for (int i = 1; i <= 6; ++i) {
+        Reply r = Reply::with(make_jpeg(QSize(30, 30 + i)));
+        r.delayMs = 100;   // time for the search's steps and the job's line to be drawn
+        server.route(QString("/u/%1.jpg").arg(i), r);
+    }
+    QTemporaryDir dir;
+    for (int i = 1; i <= 3; ++i)
+        write_file(dir.filePath(QString("%1.jpg").arg(i)), make_jpeg(QSize(30, 30 + i)));
+
+    const Terminal t = runInTerminal({server.url("/u/1.jpg"), "--new", "-o", dir.path()});
+    QCOMPARE(t.exitCode, 0);
+    // The search's steps were drawn in the status line's place, and the job's line took it over.
+    QVERIFY2(t.raw.contains("Hledají se nové obrázky: zkouší se číslo "), t.raw.constData());
+    QVERIFY2(t.screen.filter("Hledají se").isEmpty(), qPrintable(t.screen.join('|')));
+    const QStringList status_lines = t.screen.filter(QRegularExpression("^Obrázek \\d+ z 3, "));
+    QCOMPARE(status_lines.size(), 1);
+    QVERIFY2(status_lines.first().startsWith("Obrázek 3 z 3, "), qPrintable(status_lines.first()));
+    QCOMPARE(t.screen.mid(t.screen.indexOf(status_lines.first()) + 1),
+             (QStringList{"Staženy 3 nové obrázky (č. 4–6).", ""}));
+    QCOMPARE(read_file(dir.filePath("6.jpg")), make_jpeg(QSize(30, 36)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -62,6 +62,14 @@ void TestCliRules::options_data()
     print.first = a;
     print.print_last = true;
     QTest::newRow("print the end") << QStringList{a, "--print-last"} << print << "";
+    CliOptions update;
+    update.first = a;
+    update.update = true;
+    QTest::newRow("new images, no last address") << QStringList{a, "--new"} << update << "";
+    update.last = b;
+    update.parallel = 2;
+    QTest::newRow("new images up from the last known")
+        << QStringList{"--new", a, b, "-j2"} << update << "";
     CliOptions batch;
     batch.batch = "series.txt";
     batch.parallel = 2;
@@ -83,6 +91,10 @@ void TestCliRules::options_data()
     QTest::newRow("counter too big") << QStringList{"-c", "99999999999"} << CliOptions{} << "--counter čeká";
     QTest::newRow("on-error") << QStringList{"--on-error", "ignore"} << CliOptions{}
                               << "--on-error čeká stop nebo skip, ne „ignore“";
+    // Whichever comes first.
+    QTest::newRow("new after find-last") << QStringList{a, "--find-last", "--new"} << CliOptions{}
+                                         << "--new nelze spojit s --find-last";
+    QTest::newRow("new with a value") << QStringList{a, "--new=yes"} << CliOptions{} << "--new nemá hodnotu";
 }
 
 void TestCliRules::options()
@@ -114,6 +126,13 @@ void TestCliRules::batchLines()
     QVERIFY(std::get<CliOptions>(line).quiet);
     const auto nested = parse_options({"--batch", "other.txt"}, base, true);
     QVERIFY(std::holds_alternative<QString>(nested));
+    // An update for every line of the batch, and a line that asks for what the update does itself.
+    CliOptions updates = base;
+    updates.update = true;
+    QVERIFY(std::get<CliOptions>(parse_options({"a1.jpg"}, updates, true)).update);
+    const auto clash = parse_options({"a1.jpg", "--skip-existing"}, updates, true);
+    QVERIFY(std::holds_alternative<QString>(clash));
+    QVERIFY(std::get<QString>(clash).contains("--new nelze spojit s --skip-existing"));
 
     const QString text = "# nightly galleries\n"
                          "\n"

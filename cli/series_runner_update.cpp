@@ -1,0 +1,56 @@
+// "Stáhnout nové obrázky" without a window: the update's search, waited for
+// in the series' event loop, and what it says when no job follows.
+
+#include "cli/series_runner.h"
+
+#include "cli/exit_codes.h"
+
+#include "update/series_update.h"
+
+#include <QDir>
+#include <QEventLoop>
+
+std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions& o, const Nastaveni& n,
+                                                                JobOutput& out)
+{
+    std::variant<UpdateJob, int> result = exit_code::kStopped;
+    // Each event may come from inside start() (a series that runs down needs
+    // no search), before the loop runs: quitting it then is harmless.
+    SeriesUpdate update(nullptr, baseSettings(),
+                        UpdateEvents{
+                            [&out](const QString& text) { out.step(text); },
+                            {},   // the end found is the job's second address; LAST is left as given
+                            [&](const QString& text) {
+                                out.step({});
+                                m_updateOutcome = text;
+                                out.message(text);
+                                result = exit_code::kOk;
+                                m_loop->quit();
+                            },
+                            [&](const QString& text) {
+                                out.step({});
+                                m_updateOutcome = text;
+                                out.error(text);
+                                result = exit_code::kStopped;
+                                m_loop->quit();
+                            },
+                            [&](const VstupyOkna& v, const UpdateRun& run) {
+                                out.step({});
+                                result = UpdateJob{v, run};
+                                m_loop->quit();
+                            },
+                        });
+    if (const auto chyba = update.start(job_inputs(o, QDir::currentPath()), n, history(n))) {
+        out.error(*chyba);
+        return exit_code::kBadInput;
+    }
+    m_update = &update;
+    if (update.running())
+        m_loop->exec();
+    m_update = nullptr;
+    if (m_signal) {
+        out.step({});
+        return exit_code::signalled(m_signal);
+    }
+    return result;
+}
