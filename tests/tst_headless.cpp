@@ -203,11 +203,13 @@ void TestHeadless::savedFilesNoteWhereTheyCameFrom()
         QSKIP("the temporary folder's file system keeps no user attributes");
 
     TestServer server;
-    Reply reply = Reply::with(make_jpeg(QSize(12, 8)));
-    if (!lastModified.isEmpty())
-        reply.headers.push_back({"Last-Modified", lastModified});
-    server.route("/o/a1.jpg", reply);
-    server.route("/o/a2.jpg", reply);
+    // Two pictures of their own: the same one twice would be a placeholder's copy.
+    for (int i = 1; i <= 2; ++i) {
+        Reply reply = Reply::with(make_jpeg(QSize(12, 8 + i)));
+        if (!lastModified.isEmpty())
+            reply.headers.push_back({"Last-Modified", lastModified});
+        server.route(QString("/o/a%1.jpg").arg(i), reply);
+    }
     // An older file of the name is replaced, attributes and all.
     write_file(dir.filePath("b2.jpg"), "old");
     RecordingView view;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Whatever a reason or a path may hold comes back as it went in.
+const QString kOddText = QString::fromUtf8("Server řekl \"ne\" \\ %1 ' ;\n\t\x01 konec");
+
 SeriesRun run(const QString& folder, qint64 first = 1, bool descending = false)
 {
     SeriesRun r;
@@ -117,7 +120,8 @@ void TestSeriesHistory::recordAndReopen()
         QVERIFY(!h->record(run("/a"), {{1, ImageState::Saved, "/a/x121.jpg", 500, "\"e1\"", "Mon, 05 Jan 2026 10:00:00 GMT", {}},
                                        {2, ImageState::Failed, {}, 0, {}, {}, "Server hlásí chybu (stav 503)."},
                                        {3, ImageState::Saved, "/a/x123.jpg", 700, {}, {}, {}},
-                                       {4, ImageState::Missing, {}, 0, {}, {}, {}}},
+                                       {4, ImageState::Missing, {}, 0, {}, {}, {}},
+                                       {5, ImageState::Failed, {}, 0, {}, {}, kOddText}},
                            t1));
         // A second series, run later, in another folder.
         QVERIFY(!h->record(run("/b"), {{1, ImageState::Saved, "/b/x121.jpg", 1, {}, {}, {}}}, t2));
@@ -136,7 +140,8 @@ void TestSeriesHistory::recordAndReopen()
     QCOMPARE(a->lastKnown, std::optional<qint64>(3));
     QCOMPARE(a->savedCount, 3);
     const auto images = h->images(a->id);
-    QCOMPARE(images.size(), size_t(4));
+    QCOMPARE(images.size(), size_t(5));
+    QCOMPARE(images.at(5).reason, kOddText);
     QCOMPARE(images.at(1).etag, QString("\"e1\""));
     QCOMPARE(images.at(1).lastModified, QString("Mon, 05 Jan 2026 10:00:00 GMT"));
     QCOMPARE(images.at(1).size, 500);
