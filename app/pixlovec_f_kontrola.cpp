@@ -117,9 +117,16 @@ void TForm1::konec_kontroly()
     m_kontrola->bezi = false;
     const CheckCounts c = m_kontrola->kontrola->counts();
     const QString text = checkSummary(c);
-    nastav_info2(text);
+    nastav_info2(checkedCount(c.total()));
     zamknout_vstupy(false);
     obnov_zobrazeni();
+    // The first picture in order is previewed, as after a job.
+    for (const CheckedFile& f : m_kontrola->kontrola->files()) {
+        if (f.status == CheckStatus::Ok) {
+            nahraj_nahled(f.path);
+            break;
+        }
+    }
     if (c.damaged + c.placeholders == 0) {
         message_box::show(this, QStringLiteral("Zpráva"), text, BoxIcon::Information);
         return;

@@ -2,6 +2,14 @@
 
 #include "job/souhrn.h"
 
+QString checkedCount(qint64 n)
+{
+    return QStringLiteral("%1 %2 %3.")
+        .arg(podle_poctu(n, "Zkontrolován", "Zkontrolovány", "Zkontrolováno"))
+        .arg(n)
+        .arg(podle_poctu(n, "soubor", "soubory", "souborů"));
+}
+
 QString checkSummary(const CheckCounts& c)
 {
     const qint64 n = c.total();

@@ -15,3 +15,6 @@ struct CheckCounts {
 
 // "Zkontrolováno 120 souborů: 117 v pořádku, 2 poškozené, 1 zástupný."
 QString checkSummary(const CheckCounts& c);
+
+// The count under the progress bar, short enough for its label: "Zkontrolováno 120 souborů."
+QString checkedCount(qint64 n);

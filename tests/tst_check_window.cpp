@@ -59,6 +59,8 @@ void TestCheckWindow::findsDamagedAndFetchesThemAgain()
     QCOMPARE(boxes[0].text, QString("Zkontrolováno 5 souborů: 3 v pořádku, 1 poškozený, 1 zástupný."));
     QCOMPARE(boxes[0].buttons, (QStringList{"Stáhnout poškozené znovu", "Zavřít"}));
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+    QCOMPARE(w->prubeh_stahovani_info2->text(), QString("Zkontrolováno 5 souborů."));
+    QVERIFY(w->nahled->hasPicture());
     QCOMPARE(w->vypis_rows(), 6);
     const QStringList expected{"V pořádku", "V pořádku", "Poškozený", "V pořádku", "Zástupný"};
     for (int row = 1; row <= 5; ++row) {

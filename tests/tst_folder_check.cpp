@@ -163,6 +163,7 @@ void TestFolderCheck::summary()
     QFETCH(int, placeholders);
     QFETCH(QString, text);
     QCOMPARE(checkSummary({ok, damaged, placeholders}), text);
+    QCOMPARE(checkedCount(ok + damaged + placeholders), text.section(':', 0, 0) + '.');
 }
 
 void TestFolderCheck::seriesFilesOfFolder()
