@@ -9,6 +9,7 @@
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
+#include "app/pixlovec_f_kontrola.h"
 #include "app/nahled_widget.h"
 #include "app/posted_timer.h"
 #include "app/preview_load.h"
@@ -280,7 +281,7 @@ void TForm1::stahnout_obrazkyClick()
 {
     if (searching())
         return zastav_hledani();
-    if (zastav_aktualizaci())
+    if (zastav_aktualizaci() || zastav_kontrolu())
         return;
     if (m_job->state().stahovani_bezi && m_startedAt.isValid() && m_startedAt.elapsed() < kSecondPressMs)
         return;
@@ -309,6 +310,8 @@ VstupyOkna TForm1::vstupy() const
 
 void TForm1::vymaz_vypis()
 {
+    if (m_kontrola)
+        m_kontrola->vypis = false;   // the listing is the job's now
     vypis_data->resetRows(10);
     set_vypis_row(1);
 }
@@ -349,7 +352,10 @@ void TForm1::zamknout_vstupy(bool locked)
                                                       vybrat_misto_tlacitko, vypis})
         w->setEnabled(!locked);
     NajitPosledni1->setEnabled(!locked);
+    ZkontrolovatSlozku1->setEnabled(!locked);
+    StahnoutPoskozene1->setEnabled(!locked && m_kontrola && m_kontrola->nalezeno());
     stahnout_obrazky->setText(locked ? QStringLiteral("Zastavit stahování") : QStringLiteral("Stáhnout obrázky"));
+    po_uloze(locked);
 }
 
 void TForm1::nastav_prubeh(qint64 maximum, qint64 pozice)
@@ -402,6 +408,8 @@ void TForm1::chyba_vstupu(const QString& text)
 void TForm1::zprava_hotovo(const QString& text)
 {
     obnov_zobrazeni();
+    if (opravuje())
+        return;
     message_box::show(this, QStringLiteral("Zpráva"), text, BoxIcon::Information);
 }
 
@@ -446,6 +454,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     m_fetcher->zrus_vse();
     m_hledani.reset();
     m_aktualizace.reset();
+    m_kontrola.reset();
     QMainWindow::closeEvent(event);
 }
 

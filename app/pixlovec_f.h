@@ -32,6 +32,8 @@ enum class OpenFailure;
 class HistoryRecorder;
 class SeriesHistory;
 class SeriesUpdate;
+struct CheckedFile;
+struct KontrolaOkna;
 
 class TForm1 : public QMainWindow, private JobView, private JobTimers {
     Q_OBJECT
@@ -71,6 +73,8 @@ public:
     QAction* NajitPosledni1;
     QAction* StahnoutNove1;
     QAction* HistorieSerii1;
+    QAction* ZkontrolovatSlozku1;
+    QAction* StahnoutPoskozene1;   // in the listing's menu
     QAction* Nastaveni1;
     QAction* Ukoncit1;
     QAction* Navod1;
@@ -100,6 +104,8 @@ public:
     void NajitPosledni1Click();
     void StahnoutNove1Click();
     void HistorieSerii1Click();
+    void ZkontrolovatSlozku1Click();
+    void StahnoutPoskozene1Click();
     void Nastaveni1Click();
     void Ukoncit1Click();
     void Navod1Click();
@@ -156,6 +162,18 @@ private:
     bool zastav_aktualizaci();
     // "Smazat historii": every series forgotten, their files kept.
     void smaz_historii();
+    // The check of a folder (pixlovec_f_kontrola.cpp). Stops a running
+    // check; false when none runs.
+    bool zastav_kontrolu();
+    bool kontroluje() const;
+    void zacni_kontrolu(std::vector<CheckedFile> soubory);
+    void konec_kontroly();
+    // A job that fetched damaged files again has ended: they are checked.
+    void po_uloze(bool locked);
+    // The job's own "done" box is left out when the check's box follows.
+    bool opravuje() const;
+    // The file of a listing row: the job's, or the check's when the listing shows a check.
+    std::optional<QString> cesta_radku(int radek) const;
 
     // What a job starts with: the fields, and the settings in force.
     VstupyOkna vstupy() const;
@@ -188,6 +206,7 @@ private:
     std::unique_ptr<SeriesUpdate> m_aktualizace;
     std::unique_ptr<HistoryRecorder> m_zapis;
     std::unique_ptr<SeriesHistory> m_historie;
+    std::unique_ptr<KontrolaOkna> m_kontrola;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.
     struct Zobrazeni {

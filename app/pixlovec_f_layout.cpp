@@ -160,6 +160,8 @@ void TForm1::createMenus()
     NajitPosledni1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     StahnoutNove1 = program->addAction(QStringLiteral("S&táhnout nové obrázky"));
     StahnoutNove1->setShortcuts(QKeySequence::Refresh);
+    ZkontrolovatSlozku1 = program->addAction(QStringLiteral("&Zkontrolovat složku"));
+    ZkontrolovatSlozku1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     HistorieSerii1 = program->addAction(QStringLiteral("&Historie sérií…"));
     Nastaveni1 = program->addAction(QStringLiteral("Na&stavení…"));
     program->addSeparator();
@@ -173,9 +175,14 @@ void TForm1::createMenus()
     Otevrit1 = PopupMenu1->addAction(QStringLiteral("&Otevřít"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Kopirovat1 = PopupMenu1->addAction(QStringLiteral("&Kopírovat"));
+    PopupMenu1->addSeparator();
+    StahnoutPoskozene1 = PopupMenu1->addAction(QStringLiteral("&Stáhnout poškozené znovu"));
+    StahnoutPoskozene1->setEnabled(false);   // until a check finds any
 
     connect(NajitPosledni1, &QAction::triggered, this, [this] { run([this] { NajitPosledni1Click(); }); });
     connect(StahnoutNove1, &QAction::triggered, this, [this] { run([this] { StahnoutNove1Click(); }); });
+    connect(ZkontrolovatSlozku1, &QAction::triggered, this, [this] { run([this] { ZkontrolovatSlozku1Click(); }); });
+    connect(StahnoutPoskozene1, &QAction::triggered, this, [this] { run([this] { StahnoutPoskozene1Click(); }); });
     connect(HistorieSerii1, &QAction::triggered, this, [this] { run([this] { HistorieSerii1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
     bindListingEdges();

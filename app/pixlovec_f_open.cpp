@@ -45,7 +45,7 @@ QString shown_path(const QString& path)
 
 void TForm1::open_row(int radek)
 {
-    const QString cesta = m_job->cesta_radku(radek).value_or(QString());
+    const QString cesta = cesta_radku(radek).value_or(QString());
     desktop::openFile(cesta, this,
                       [this, cesta](desktop::OpenFailure why) { run([=, this] { imageNotOpened(cesta, why); }); });
 }

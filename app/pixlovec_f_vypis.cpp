@@ -49,14 +49,14 @@ void TForm1::set_vypis_row(int radek)
 
 bool TForm1::downloaded_row(int radek) const
 {
-    return radek >= 1 && m_job->cesta_radku(radek).has_value();
+    return radek >= 1 && cesta_radku(radek).has_value();
 }
 
 void TForm1::vypisClick()
 {
     const int r = vypis_row();
     if (downloaded_row(r))
-        show_error(nahraj_nahled(*m_job->cesta_radku(r)));
+        show_error(nahraj_nahled(*cesta_radku(r)));
 }
 
 void TForm1::vypisDblClick()
@@ -110,7 +110,7 @@ void TForm1::vypisMouseDown(Qt::MouseButton button, QPoint pos)
         set_vypis_row(radek);
         m_vlastni_vyber = false;
         if (downloaded_row(radek)) {
-            if (auto error = nahraj_nahled(*m_job->cesta_radku(radek)))
+            if (auto error = nahraj_nahled(*cesta_radku(radek)))
                 throw std::runtime_error(error->toStdString());   // no menu after a failed preview
         }
     }

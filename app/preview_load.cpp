@@ -1,6 +1,6 @@
 #include "app/preview_load.h"
 
-#include "app/jpeg_decode.h"
+#include "check/jpeg_decode.h"
 #include "app/metafile_svg.h"
 
 #include <QBuffer>

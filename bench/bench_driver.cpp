@@ -10,11 +10,14 @@
 //   pixlovec_bench_driver job FIRST LAST FOLDER BASE WIDTH FROM
 //   pixlovec_bench_driver preview FILE
 //   pixlovec_bench_driver cancel
+//   pixlovec_bench_driver check FOLDER BASE WIDTH FROM
 
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
 #include "app/pixlovec_f.h"
 #include "app/preview_load.h"
+#include "check/folder_check.h"
+#include "job/series_files.h"
 
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -174,6 +178,29 @@ int preview(const QString& file)
     return p.error.isEmpty() ? 0 : 1;
 }
 
+// "Zkontrolovat složku" without the window: every file of the series read
+// through on one worker a core, from the listing of the folder to the last
+// verdict.
+int check_folder(const QStringList& a)
+{
+    QElapsedTimer t;
+    t.start();
+    const auto files = seriesFiles(a[0], a[1], a[2].toInt(), a[3].toLongLong());
+    bool finished = false;
+    FolderCheck check(filesToCheck(files), [](qint64 c) { return c; }, {{}, {}, [&] { finished = true; }});
+    check.start();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const CheckCounts c = check.counts();
+    std::printf("seconds=%.6f files=%lld ok=%lld damaged=%lld placeholders=%lld workers=%d peak_kb=%ld result=%s\n",
+                seconds, static_cast<long long>(c.total()), static_cast<long long>(c.ok),
+                static_cast<long long>(c.damaged), static_cast<long long>(c.placeholders),
+                QThread::idealThreadCount(), status_kb("VmHWM:"),
+                c.total() > 0 && c.ok == c.total() ? "ok" : "failed");
+    return c.total() > 0 && c.ok == c.total() ? 0 : 1;
+}
+
 // How long a cancel takes while the server sends nothing at all.
 int cancel_latency()
 {
@@ -233,8 +260,10 @@ int main(int argc, char* argv[])
         rc = cancel_latency();
     else if (args.value(0) == "preview" && args.size() == 2)
         rc = preview(args[1]);
+    else if (args.value(0) == "check" && args.size() == 5)
+        rc = check_folder(args.mid(1));
     else
-        std::fprintf(stderr, "usage: %s job FIRST LAST FOLDER BASE WIDTH FROM | preview FILE | cancel\n", argv[0]);
+        std::fprintf(stderr, "usage: %s job FIRST LAST FOLDER BASE WIDTH FROM | preview FILE | cancel | check FOLDER BASE WIDTH FROM\n", argv[0]);
     THTTPGetThread::WaitAllEnded(std::chrono::seconds(2));
     return rc;
 }

@@ -17,6 +17,19 @@ Tvar tvar(qint64 n)
 
 } // namespace
 
+QString podle_poctu(qint64 n, const char* jeden, const char* par, const char* mnoho)
+{
+    switch (tvar(n)) {
+    case Tvar::Jeden:
+        return QString::fromUtf8(jeden);
+    case Tvar::Par:
+        return QString::fromUtf8(par);
+    case Tvar::Mnoho:
+        break;
+    }
+    return QString::fromUtf8(mnoho);
+}
+
 QString obrazku(qint64 n)
 {
     switch (tvar(n)) {

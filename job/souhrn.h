@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// A word after a count, in the form the count takes: 1, 2–4, and 0 or 5 and more.
+QString podle_poctu(qint64 n, const char* jeden, const char* par, const char* mnoho);
+
 // "Staženy 4 obrázky, 1 obrázek se nepodařilo stáhnout."
 QString souhrn_ulohy(qint64 ulozeno, qint64 selhalo);
 

@@ -12,6 +12,9 @@
 #      with the check of received pictures off (ours-check-off)
 #   m  100 images of 2 MiB         b  one file of 512 MiB
 #   p  preview of a 6000×4000 photo
+#   c  "Zkontrolovat složku" without the window over 10 000 distinct JPEGs of
+#      about 100 KiB, one worker a core, against djpeg on the same files, one
+#      process a core (xargs -P)
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
 #   sw as s, through the real window on an X server (Xvfb), timed from the
 #      click to the newest file, with a fresh window for each run
@@ -44,7 +47,7 @@ RUNS=${RUNS:-5}
 DELAYED_RUNS=${DELAYED_RUNS:-$RUNS}
 TCP_CC=${TCP_CC:-}
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p r h H)
+[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p c r h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
 DELAY_LINE=$PWD/build-bench/bench/pixlovec_delay_line
 export QT_QPA_PLATFORM=offscreen
@@ -126,6 +129,27 @@ done
 if $delayed; then
   head -c $((16 * 1048576)) /dev/urandom > "$www/link/16M.bin"
   head -c $((128 * 1048576)) /dev/urandom > "$www/link/128M.bin"
+fi
+if want c; then
+  # Five photos of about 100 KiB, and 10 000 files made of them, each with a
+  # comment of its own after the start marker, so that none is the same
+  # picture as another (the check would call it a placeholder).
+  mkdir -p "$work/c"
+  for i in 1 2 3 4 5; do
+    convert -size 720x540 "plasma:fractal" -seed "$i" -attenuate 0.3 +noise Gaussian -quality 88 "$work/c-base$i.jpg"
+  done
+  perl -e '
+    my ($dir, @bases) = @ARGV;
+    my @bytes = map { local $/; open(my $f, "<:raw", $_) or die; <$f> } @bases;
+    for my $i (0 .. 9999) {
+      my $b = $bytes[$i % @bytes];
+      my $text = sprintf("pixlovec bench %05d", $i);
+      my $com = "\xFF\xFE" . pack("n", length($text) + 2) . $text;
+      open(my $out, ">:raw", sprintf("%s/x%05d.jpg", $dir, $i)) or die;
+      print $out substr($b, 0, 2), $com, substr($b, 2);
+      close $out;
+    }' "$work/c" "$work"/c-base?.jpg
+  ls -d "$work"/c/x*.jpg > "$work/c.list"
 fi
 if want p; then
   convert -size 6000x4000 gradient:skyblue-darkgreen -attenuate 0.4 +noise Gaussian -quality 90 "$work/photo.jpg"
@@ -462,6 +486,13 @@ if want p; then
   run_case p 1 0 "$RUNS" \
     "ours|ours|preview $work/photo.jpg" \
     "djpeg-1/8|ours|djpeg -scale 1/8 -outfile /dev/null $work/photo.jpg"
+fi
+
+if want c; then
+  run_case c 10000 0 "$RUNS" \
+    "ours|ours|check $work/c x 5 0" \
+    "djpeg|ours|xargs -a $work/c.list -P $(nproc) -n 1 djpeg -outfile /dev/null"
+  echo "(c) $(du -sh "$work/c" | cut -f1) in $(wc -l < "$work/c.list") files, $(nproc) workers / processes at once"
 fi
 
 # The rate limit: the job's receive rate against the limit set, one transfer.

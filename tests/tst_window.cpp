@@ -133,7 +133,7 @@ void TestWindow::layoutMatchesTheDesign()
     QStringList popup;
     for (QAction* a : w->PopupMenu1->actions())
         popup << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(popup, (QStringList{"&Otevřít", "-", "&Kopírovat"}));
+    QCOMPARE(popup, (QStringList{"&Otevřít", "-", "&Kopírovat", "-", "&Stáhnout poškozené znovu"}));
 }
 
 void TestWindow::listingPaintsAsTheStyleDoes()
@@ -387,8 +387,8 @@ void TestWindow::settingsDialog()
     QStringList items;
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "S&táhnout nové obrázky", "&Historie sérií…",
-                                 "Na&stavení…", "-", "&Ukončit"}));
+    QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "S&táhnout nové obrázky", "&Zkontrolovat složku",
+                                 "&Historie sérií…", "Na&stavení…", "-", "&Ukončit"}));
 
     QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
 

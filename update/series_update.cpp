@@ -2,14 +2,13 @@
 
 #include "history/series_history.h"
 #include "job/hledani_zadani.h"
+#include "job/series_files.h"
 #include "job/series_key.h"
 #include "job/update_summary.h"
 #include "net/hledani_posledniho.h"
 #include "net/transfer_series.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 struct SeriesUpdate::State {
     VstupyOkna vstupy;
@@ -29,21 +28,9 @@ struct SeriesUpdate::State {
 std::set<qint64> numbersInFolder(const QString& folder, const QString& base, const SeriesShape& shape)
 {
     std::set<qint64> out;
-    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(base)
-                                  + QStringLiteral("(\\d+)(\\.[^.]*)?$"));
-    const QDir dir(folder);
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        const auto m = name.match(f.fileName());
-        if (!m.hasMatch() || f.size() <= 0)
-            continue;
-        const QString digits = m.captured(1);
-        const qint64 counter = digits.toLongLong();
-        // Only the name the job gives: the counter filled to the width, no more zeros.
-        if (digits != QString::number(counter).rightJustified(shape.width, QLatin1Char('0'))
-            || counter < shape.counterStart)
-            continue;
-        out.insert(shape.numberAt(counter - shape.counterStart));
-    }
+    for (const SeriesFile& f : seriesFiles(folder, base, shape.width, shape.counterStart))
+        if (f.size > 0)
+            out.insert(shape.numberAt(f.counter - shape.counterStart));
     return out;
 }
 

@@ -1,0 +1,76 @@
+#include "check/file_examiner.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+namespace {
+
+bool isJpeg(const QByteArray& b)
+{
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8
+           && static_cast<unsigned char>(b[2]) == 0xFF;
+}
+
+// Qt's readers for every type but JPEG; a type none of them knows (the
+// metafiles) has only the cheap check of its header to go by.
+std::optional<QString> decodeOther(const QByteArray& bytes, PictureVerdict ends)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead()) {
+        if (ends == PictureVerdict::Whole)
+            return std::nullopt;
+        return QStringLiteral("Soubor není obrázek známého typu");
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return reader.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+FileFindings FileExaminer::examine(const QString& path)
+{
+    FileFindings f;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        f.readError = QStringLiteral("Soubor nelze přečíst (%1)").arg(file.errorString());
+        return f;
+    }
+    const qint64 size = file.size();
+    m_bytes.resize(qsizetype(size));
+    if (file.read(m_bytes.data(), size) != size) {
+        f.readError = QStringLiteral("Soubor nelze přečíst (%1)").arg(file.errorString());
+        return f;
+    }
+    f.size = size;
+
+    PictureEnds ends;
+    ends.size = size;
+    ends.head = QByteArray::fromRawData(m_bytes.constData(), qsizetype(std::min(size, kPictureHeadBytes)));
+    const qint64 tail = std::min(size, kPictureTailBytes);
+    ends.tail = QByteArray::fromRawData(m_bytes.constData() + (size - tail), qsizetype(tail));
+    // A file of the series has no Content-Type; it stands for a picture
+    // unless it is named as SVG, which is text by nature.
+    const bool svg = QFileInfo(path).suffix().startsWith(QLatin1String("svg"), Qt::CaseInsensitive);
+    f.ends = check_picture(ends, !svg);
+    if (f.ends != PictureVerdict::Whole && f.ends != PictureVerdict::Unknown)
+        return f;   // damaged already: no decode can change that
+
+    if (isJpeg(m_bytes))
+        f.decodeError = m_jpeg.decode(reinterpret_cast<const unsigned char*>(m_bytes.constData()), size_t(size));
+    else
+        f.decodeError = decodeOther(m_bytes, f.ends);
+    if (!f.decodeError) {
+        m_hash.reset();
+        m_hash.add(m_bytes.constData(), size_t(size));
+        f.hash = m_hash.value();
+    }
+    return f;
+}
