@@ -45,7 +45,8 @@ HistoryRecorder* SeriesRunner::recorder(const Nastaveni& n)
                                                                m_out->error(text);
                                                            else
                                                                std::fprintf(stderr, "%s\n", qPrintable(text));
-                                                       });
+                                                       },
+                                                       HistoryRecorder::kAsImagesEnd);
     return m_recorder.get();
 }
 

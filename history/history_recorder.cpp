@@ -12,8 +12,10 @@ const QString kNotWritten = QStringLiteral("Historii sérií se nepodařilo zaps
 
 } // namespace
 
-HistoryRecorder::HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice)
-    : m_path(std::move(path)), m_context(context), m_notice(std::move(notice)), m_thread([this] { loop(); })
+HistoryRecorder::HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice,
+                                 Pace pace)
+    : m_path(std::move(path)), m_pace(pace), m_context(context), m_notice(std::move(notice)),
+      m_thread([this] { loop(); })
 {
 }
 
@@ -52,7 +54,7 @@ void HistoryRecorder::imageEnded(const ImageRecord& image)
         if (m_pendingImages == 0)
             m_firstPending = std::chrono::steady_clock::now();
         m_pending.back().images.push_back(image);
-        full = ++m_pendingImages >= kBatch;
+        full = ++m_pendingImages >= m_pace.batch;
     }
     if (full)
         m_wake.notify_one();
@@ -101,14 +103,14 @@ void HistoryRecorder::loop()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait_until(lock, m_pending.empty() ? std::chrono::steady_clock::time_point::max()
-                                                   : m_firstPending + kMaxWait,
-                          [&] { return m_stop || m_now || m_pendingImages >= kBatch; });
+                                                   : m_firstPending + m_pace.maxWait,
+                          [&] { return m_stop || m_now || m_pendingImages >= m_pace.batch; });
         if (m_pending.empty() && m_stop)
             break;
         if (m_pending.empty() && !m_now)
             continue;
-        if (!m_now && !m_stop && m_pendingImages < kBatch
-            && std::chrono::steady_clock::now() < m_firstPending + kMaxWait)
+        if (!m_now && !m_stop && m_pendingImages < m_pace.batch
+            && std::chrono::steady_clock::now() < m_firstPending + m_pace.maxWait)
             continue;
         std::vector<Batch> batches;
         batches.swap(m_pending);

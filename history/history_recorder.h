@@ -20,9 +20,25 @@
 
 class HistoryRecorder : public JobRecorder {
 public:
+    // When a batch is written: once it holds `batch` images, or its first
+    // has waited `maxWait`.
+    struct Pace {
+        size_t batch;
+        std::chrono::milliseconds maxWait;
+    };
+    // The window's: a fast job (thousands of small images a second) is
+    // written once, as it ends, and takes no processor time from its
+    // transfers; a slow one every few seconds, so that little is lost if the
+    // program is killed.
+    static constexpr Pace kWhenJobEnds{16384, std::chrono::milliseconds(2000)};
+    // A process that ends with its job waits for what is left to write: the
+    // batches go as the images end, while the transfers wait for the network.
+    static constexpr Pace kAsImagesEnd{256, std::chrono::milliseconds(100)};
+
     // Opens the history at once, on its own thread. `notice` runs in
     // `context`'s thread.
-    HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice);
+    HistoryRecorder(QString path, QObject* context, std::function<void(const QString&)> notice,
+                    Pace pace = kWhenJobEnds);
     // What is pending is written first.
     ~HistoryRecorder() override;
 
@@ -31,13 +47,6 @@ public:
     void jobEnded() override;
     // Returns once everything handed over so far is written (or failed).
     void flush();
-
-    // Images handed over before a batch is written, and the longest an image
-    // waits. A fast job (thousands of small images a second) is written
-    // once, as it ends, and takes no processor time from its transfers; a
-    // slow one every few seconds, so that little is lost if it is killed.
-    static constexpr size_t kBatch = 16384;
-    static constexpr std::chrono::milliseconds kMaxWait{2000};
 
 private:
     struct Batch {
@@ -48,6 +57,7 @@ private:
     void tell(const QString& text);
 
     QString m_path;
+    Pace m_pace;
     QPointer<QObject> m_context;
     std::function<void(const QString&)> m_notice;
 

@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -22,20 +27,44 @@ constexpr int kNotADb = 26;
 
 constexpr int kBusyTimeoutMs = 2000;
 
-HistoryError errorOf(const QSqlError& e)
+HistoryError errorOfCode(int code, const QString& text)
 {
-    const int code = e.nativeErrorCode().toInt() & 0xff;
+    code &= 0xff;
     HistoryError out;
-    out.text = e.text();
+    out.text = text;
     if (code == kBusy || code == kLocked)
         out.kind = HistoryError::Kind::Busy;
     else if (code == kFull)
         out.kind = HistoryError::Kind::Full;
     else if (code == kCorrupt || code == kNotADb)
         out.kind = HistoryError::Kind::Damaged;
-    else if (code == kIoErr && e.text().contains(QLatin1String("full"), Qt::CaseInsensitive))
+    else if (code == kIoErr && text.contains(QLatin1String("full"), Qt::CaseInsensitive))
         out.kind = HistoryError::Kind::Full;
     return out;
+}
+
+HistoryError errorOf(const QSqlError& e)
+{
+    return errorOfCode(e.nativeErrorCode().toInt(), e.text());
+}
+
+// The connection's own SQLite handle, to write a batch of images with:
+// binding through Qt SQL costs more than the insert itself, for thousands of
+// rows a job. Null where the driver gives none.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+int bindText(sqlite3_stmt* st, int i, const QString& s)
+{
+    // The string outlives the step: no copy.
+    if (s.isEmpty())
+        return sqlite3_bind_null(st, i);
+    return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_STATIC);
 }
 
 QString stateName(ImageState s)
@@ -94,11 +123,6 @@ QString asidePath(const QString& path)
     for (int i = 2; QFileInfo::exists(p); ++i)
         p = base + QLatin1Char('-') + QString::number(i);
     return p;
-}
-
-QVariant orNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
 } // namespace
@@ -243,22 +267,39 @@ std::optional<HistoryError> SeriesHistory::record(const SeriesRun& run, const st
         return fail(q.lastError());
     const qint64 id = q.value(0).toLongLong();
 
-    QSqlQuery img(db);
-    img.prepare(QStringLiteral("INSERT OR REPLACE INTO images (series_id, number, state, file, size, etag,"
-                               " last_modified, reason, at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    sqlite3* h = handleOf(db);
+    if (!h)
+        return fail(QSqlError(QString(), QStringLiteral("no SQLite handle"), QSqlError::ConnectionError));
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "INSERT OR REPLACE INTO images (series_id, number, state, file, size, etag, last_modified,"
+                      " reason, at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    if (const int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr); rc != SQLITE_OK) {
+        const HistoryError e = errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
+        db.rollback();
+        return e;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, sqlite3_finalize);
     std::optional<qint64> furthest;
     for (const ImageRecord& r : images) {
-        img.bindValue(0, id);
-        img.bindValue(1, r.number);
-        img.bindValue(2, stateName(r.state));
-        img.bindValue(3, orNull(r.file));
-        img.bindValue(4, r.state == ImageState::Saved ? QVariant(r.size) : QVariant());
-        img.bindValue(5, orNull(r.etag));
-        img.bindValue(6, orNull(r.lastModified));
-        img.bindValue(7, orNull(r.reason));
-        img.bindValue(8, when);
-        if (!img.exec())
-            return fail(img.lastError());
+        const QString state = stateName(r.state);
+        // The first binding that fails is the row's error: nothing is
+        // written with a value left over from the row before.
+        int rc = SQLITE_OK;
+        for (const int b : {sqlite3_bind_int64(st, 1, id), sqlite3_bind_int64(st, 2, r.number), bindText(st, 3, state),
+                            bindText(st, 4, r.file),
+                            r.state == ImageState::Saved ? sqlite3_bind_int64(st, 5, r.size) : sqlite3_bind_null(st, 5),
+                            bindText(st, 6, r.etag), bindText(st, 7, r.lastModified), bindText(st, 8, r.reason),
+                            bindText(st, 9, when)})
+            if (rc == SQLITE_OK)
+                rc = b;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            const HistoryError e = errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
+            db.rollback();
+            return e;
+        }
         if (r.state == ImageState::Saved
             && (!furthest || run.shape.place(r.number) > run.shape.place(*furthest)))
             furthest = r.number;

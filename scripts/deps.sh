@@ -10,6 +10,7 @@ pixlovec_packages=(
   libcurl4-openssl-dev libjpeg62-turbo-dev libssl-dev
   libemf2svg-dev libwmf-dev
   libxxhash-dev           # a fingerprint of each body as it is written
+  libsqlite3-dev          # the history writes its batches through SQLite's own interface
   libexpat1-dev           # libwmf.pc links -lexpat; libwmf-dev does not pull it in
   # the program at run time
   qt6-qpa-plugins         # the window's platform plugins (libqt6gui6 only recommends them)
