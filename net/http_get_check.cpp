@@ -30,8 +30,13 @@ QByteArray readAt(int fd, qint64 offset, qint64 len)
 
 bool typeSaysImage(const QString& contentType)
 {
-    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    return type.startsWith(QLatin1String("image/")) && !type.startsWith(QLatin1String("image/svg"));
+    // Read for every image: no copy of the header's value.
+    QStringView type(contentType);
+    if (const qsizetype semicolon = type.indexOf(QLatin1Char(';')); semicolon >= 0)
+        type = type.left(semicolon);
+    type = type.trimmed();
+    return type.startsWith(QLatin1String("image/"), Qt::CaseInsensitive)
+        && !type.startsWith(QLatin1String("image/svg"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -42,9 +47,15 @@ bool THTTPGetThread::CheckPicture(bool& transient)
     PictureEnds ends;
     ends.size = m_written;
     if (m_fd >= 0 && m_written > 0) {
-        ends.head = readAt(m_fd, 0, std::min(m_written, kPictureHeadBytes));
         const qint64 tail = std::min(m_written, kPictureTailBytes);
-        ends.tail = readAt(m_fd, m_written - tail, tail);
+        if (m_written <= kPictureHeadBytes) {
+            // A small picture is read once, whole: its head holds its tail.
+            ends.head = readAt(m_fd, 0, m_written);
+            ends.tail = ends.head.right(tail);
+        } else {
+            ends.head = readAt(m_fd, 0, kPictureHeadBytes);
+            ends.tail = readAt(m_fd, m_written - tail, tail);
+        }
     }
     switch (check_picture(ends, typeSaysImage(m_contentType))) {
     case PictureVerdict::Whole:
