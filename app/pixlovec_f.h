@@ -2,6 +2,7 @@
 // The program's only window: its controls, menus and handlers. The job's
 // decisions live in DownloadJob; this class binds them to the controls.
 
+#include "history/history_access.h"
 #include "job/download_job.h"
 
 #include <QElapsedTimer>
@@ -29,8 +30,6 @@ class HledaniPosledniho;
 namespace desktop {
 enum class OpenFailure;
 }
-class HistoryRecorder;
-class SeriesHistory;
 class SeriesUpdate;
 struct CheckedFile;
 struct KontrolaOkna;
@@ -204,8 +203,8 @@ private:
     std::unique_ptr<DownloadJob> m_job;
     std::unique_ptr<HledaniPosledniho> m_hledani;
     std::unique_ptr<SeriesUpdate> m_aktualizace;
-    std::unique_ptr<HistoryRecorder> m_zapis;
-    std::unique_ptr<SeriesHistory> m_historie;
+    HistoryAccess m_historie{this, [this](const QString& text) { zprava_chyba(text); },
+                             HistoryRecorder::kWhenJobEnds};
     std::unique_ptr<KontrolaOkna> m_kontrola;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.

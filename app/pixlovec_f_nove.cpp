@@ -16,29 +16,12 @@
 
 JobRecorder* TForm1::zapis_historie(const Nastaveni& n)
 {
-    if (!n.history)
-        return nullptr;
-    if (!m_zapis)
-        m_zapis = std::make_unique<HistoryRecorder>(SeriesHistory::defaultPath(), this,
-                                                    [this](const QString& text) { zprava_chyba(text); });
-    return m_zapis.get();
+    return m_historie.recorder(n);
 }
 
 SeriesHistory* TForm1::historie(const Nastaveni& n)
 {
-    if (!n.history)
-        return nullptr;
-    if (m_zapis)
-        m_zapis->flush();   // what the last job recorded is read back
-    if (!m_historie) {
-        auto o = SeriesHistory::open(SeriesHistory::defaultPath());
-        if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
-            m_historie = std::move(ok->history);
-            if (!ok->movedAside.isEmpty())
-                zprava_chyba(damagedHistoryNotice(ok->movedAside));
-        }
-    }
-    return m_historie.get();
+    return m_historie.history(n);
 }
 
 void TForm1::StahnoutNove1Click()

@@ -34,40 +34,6 @@ SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings)
 
 SeriesRunner::~SeriesRunner() = default;
 
-HistoryRecorder* SeriesRunner::recorder(const Nastaveni& n)
-{
-    if (!n.history)
-        return nullptr;
-    if (!m_recorder)
-        m_recorder = std::make_unique<HistoryRecorder>(SeriesHistory::defaultPath(), m_context.get(),
-                                                       [this](const QString& text) {
-                                                           if (m_out)
-                                                               m_out->error(text);
-                                                           else
-                                                               std::fprintf(stderr, "%s\n", qPrintable(text));
-                                                       },
-                                                       HistoryRecorder::kAsImagesEnd);
-    return m_recorder.get();
-}
-
-SeriesHistory* SeriesRunner::history(const Nastaveni& n)
-{
-    if (!n.history)
-        return nullptr;
-    if (m_recorder)
-        m_recorder->flush();   // what the last job recorded is read back
-    if (!m_historyOpened) {
-        m_historyOpened = true;
-        auto o = SeriesHistory::open(SeriesHistory::defaultPath());
-        if (auto* ok = std::get_if<SeriesHistory::Opened>(&o)) {
-            m_history = std::move(ok->history);
-            if (!ok->movedAside.isEmpty() && m_out)
-                m_out->error(damagedHistoryNotice(ok->movedAside));
-        }
-    }
-    return m_history.get();
-}
-
 void SeriesRunner::stop(int sig)
 {
     if (m_signal == 0)
@@ -98,11 +64,9 @@ int SeriesRunner::run(const CliOptions& o)
         SeriesRunner* r;
         ~Done()
         {
-            if (r->m_recorder) {
-                // Written before the next series reads the history, and its notice told now.
-                r->m_recorder->flush();
-                QCoreApplication::sendPostedEvents(r->m_context.get());
-            }
+            // Written before the next series reads the history, and its notice told now.
+            r->m_history.flush();
+            QCoreApplication::sendPostedEvents(r->m_context.get());
             r->m_loop = nullptr;
             r->m_out = nullptr;
             r->m_job = nullptr;
@@ -139,7 +103,7 @@ int SeriesRunner::run(const CliOptions& o)
     }, baseSettings());
     job = &runner;
     m_job = &runner;
-    runner.job().setRecorder(recorder(n));
+    runner.job().setRecorder(m_history.recorder(n));
     if (fresh)
         runner.startUpdate(fresh->vstupy, n, fresh->run);
     else

@@ -6,19 +6,19 @@
 
 #include "cli/job_output.h"
 #include "cli/options.h"
+#include "history/history_access.h"
 
 #include "job/nastaveni.h"
 #include "net/transfer_settings.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 class JobRunner;
 class HledaniPosledniho;
-class HistoryRecorder;
 class QEventLoop;
 class QObject;
-class SeriesHistory;
 class SeriesUpdate;
 
 class SeriesRunner {
@@ -47,9 +47,6 @@ private:
         UpdateRun run;
     };
     std::variant<UpdateJob, int> update(const CliOptions& o, const Nastaveni& n, JobOutput& out);
-    // The history as the window has it: null when it is off or cannot be opened.
-    HistoryRecorder* recorder(const Nastaveni& n);
-    SeriesHistory* history(const Nastaveni& n);
 
     JobOutput::Form m_form;
     Nastaveni m_settings;
@@ -62,7 +59,14 @@ private:
     QString m_updateOutcome;
     // Where the recorder's notices are delivered: the main thread.
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<HistoryRecorder> m_recorder;
-    std::unique_ptr<SeriesHistory> m_history;
-    bool m_historyOpened = false;
+    // The history as the window has it; a process that ends with its job
+    // writes the images as they end.
+    HistoryAccess m_history{m_context.get(),
+                            [this](const QString& text) {
+                                if (m_out)
+                                    m_out->error(text);
+                                else
+                                    std::fprintf(stderr, "%s\n", qPrintable(text));
+                            },
+                            HistoryRecorder::kAsImagesEnd};
 };

@@ -40,7 +40,7 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
                                 m_loop->quit();
                             },
                         });
-    if (const auto chyba = update.start(job_inputs(o, QDir::currentPath()), n, history(n))) {
+    if (const auto chyba = update.start(job_inputs(o, QDir::currentPath()), n, m_history.history(n))) {
         out.error(*chyba);
         return exit_code::kBadInput;
     }
