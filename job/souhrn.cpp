@@ -79,14 +79,8 @@ QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich)
 
 QString kopie_obrazku(qint64 n)
 {
-    switch (tvar(n)) {
-    case Tvar::Jeden:
-        return QStringLiteral("1 obrázek byl stejný jako dřívější (zástupný obrázek?) a neuložil se.");
-    case Tvar::Par:
-        return QStringLiteral("%1 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.").arg(n);
-    case Tvar::Mnoho:
-        break;
-    }
-    return QStringLiteral("%1 obrázků bylo stejných jako dřívější (zástupný obrázek?) a neuložilo se.")
+    return podle_poctu(n, "%1 obrázek byl stejný jako dřívější (zástupný obrázek?) a neuložil se.",
+                       "%1 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.",
+                       "%1 obrázků bylo stejných jako dřívější (zástupný obrázek?) a neuložilo se.")
         .arg(cislo_s_mezerami(n));
 }

@@ -161,6 +161,8 @@ private slots:
     void skipPastAGap();
     void summarySentence_data();
     void summarySentence();
+    void copiesSentence_data();
+    void copiesSentence();
     void retryWaitShowsInTheRow();
     void referer_data();
     void referer();
@@ -552,6 +554,24 @@ void TestDownloadJob::summarySentence()
     QFETCH(qint64, saved);
     QFETCH(qint64, failed);
     QTEST(souhrn_ulohy(saved, failed), "text");
+}
+
+void TestDownloadJob::copiesSentence_data()
+{
+    QTest::addColumn<qint64>("copies");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1") << qint64(1) << "1 obrázek byl stejný jako dřívější (zástupný obrázek?) a neuložil se.";
+    QTest::newRow("4") << qint64(4) << "4 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.";
+    QTest::newRow("22") << qint64(22)
+                        << "22 obrázků bylo stejných jako dřívější (zástupný obrázek?) a neuložilo se.";
+    QTest::newRow("1500") << qint64(1500)
+                          << "1 500 obrázků bylo stejných jako dřívější (zástupný obrázek?) a neuložilo se.";
+}
+
+void TestDownloadJob::copiesSentence()
+{
+    QFETCH(qint64, copies);
+    QTEST(kopie_obrazku(copies), "text");
 }
 
 void TestDownloadJob::retryWaitShowsInTheRow()
