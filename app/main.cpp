@@ -31,7 +31,7 @@ std::string window_program()
         return {};
     std::string dir(self, size_t(n));
     dir.erase(dir.rfind('/'));
-    for (const std::string candidate : {dir + "/pixlovec-window", dir + "/" PIXLOVEC_WINDOW_FROM_BIN "/pixlovec-window"})
+    for (const std::string& candidate : {dir + "/pixlovec-window", dir + "/" PIXLOVEC_WINDOW_FROM_BIN "/pixlovec-window"})
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     return dir + "/" PIXLOVEC_WINDOW_FROM_BIN "/pixlovec-window";
