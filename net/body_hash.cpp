@@ -1,6 +1,12 @@
 #include "net/body_hash.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library picks the widest vector unit of the processor it runs on
+// (AVX2 where there is one) instead of the baseline it was built for: every
+// byte of every picture passes through here.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <new>
 
