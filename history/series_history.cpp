@@ -168,6 +168,11 @@ std::variant<SeriesHistory::Opened, HistoryError> SeriesHistory::open(const QStr
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"})
             if (!q.exec(QString::fromLatin1(pragma)))
                 return errorOf(q.lastError());
+        // Closing does not copy the log into the file: that waits for the
+        // disk, as the command line ends. A write copies it once it holds a
+        // thousand pages; what the log holds meanwhile is read from it.
+        if (sqlite3* handle = handleOf(db))
+            (void)sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);   // an optimisation only
         if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
             return errorOf(q.lastError());
         if (q.value(0).toString() != QLatin1String("ok"))
@@ -188,7 +193,10 @@ std::variant<SeriesHistory::Opened, HistoryError> SeriesHistory::open(const QStr
     const QString aside = asidePath(path);
     if (!QFile::rename(path, aside))
         return e;
-    QFile::remove(path + QStringLiteral("-wal"));
+    // Its log goes with it, under the name SQLite looks for beside it; a
+    // log it cannot take is not left for the new file.
+    if (!QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal")))
+        QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     auto second = attempt();
     if (auto* h = std::get_if<std::unique_ptr<SeriesHistory>>(&second))

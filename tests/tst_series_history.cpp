@@ -223,6 +223,9 @@ void TestSeriesHistory::damagedFileMovedAside()
             for (int i = 1; i <= 2000; ++i)
                 many.push_back({i, ImageState::Saved, QString("/a/x%1.jpg").arg(i), i, "etag", "lm", {}});
             QVERIFY(!h->record(run("/a"), many));
+            // Everything into the file itself, which is then damaged.
+            QSqlQuery q(QSqlDatabase::database(QSqlDatabase::connectionNames().constFirst()));
+            QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -248,6 +251,8 @@ void TestSeriesHistory::damagedFileMovedAside()
     QFile kept(aside);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), before);
+    // A log the damaged file had goes with it.
+    QCOMPARE(QFile::exists(aside + "-wal"), damage.isEmpty());
     QVERIFY(h->list().empty());
     QVERIFY(!h->record(run("/a"), {{1, ImageState::Saved, "/a/x121.jpg", 1, {}, {}, {}}}));
     h.reset();
