@@ -30,27 +30,43 @@ std::optional<int> digits(const char* p, int n)
     return v;
 }
 
+// The punctuation of "Sun, 06 Nov 1994 08:49:37 GMT", where the fields sit.
+bool fixdate_shape(const std::string& t)
+{
+    return t.size() == 29 && t[3] == ',' && t[4] == ' ' && t[7] == ' ' && t[11] == ' ' && t[16] == ' '
+        && t[19] == ':' && t[22] == ':' && t.compare(25, 4, " GMT") == 0;
+}
+
+// 0 for January; -1 for no month.
+int month_of(const char* name)
+{
+    static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (std::memcmp(name, months[size_t(i)], 3) == 0)
+            return i;
+    return -1;
+}
+
+bool day_exists(int year, int month, int day)
+{
+    static constexpr int monthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day >= 1 && day <= monthDays[month] && (month != 1 || day < 29 || leap);
+}
+
 // The form every server sends today, "Sun, 06 Nov 1994 08:49:37 GMT", read
 // without the general parser: it is read for every image.
 std::optional<std::time_t> imf_fixdate(const std::string& t)
 {
-    static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static constexpr int monthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' '
-        || t[19] != ':' || t[22] != ':' || t.compare(25, 4, " GMT") != 0)
+    if (!fixdate_shape(t))
         return std::nullopt;
-    int month = -1;
-    for (int i = 0; i < 12; ++i)
-        if (std::memcmp(t.data() + 8, months[size_t(i)], 3) == 0)
-            month = i;
+    const int month = month_of(t.data() + 8);
     const auto day = digits(t.data() + 5, 2), year = digits(t.data() + 12, 4);
     const auto h = digits(t.data() + 17, 2), mi = digits(t.data() + 20, 2), s = digits(t.data() + 23, 2);
-    if (month < 0 || !day || !year || !h || !mi || !s || *day < 1 || *day > monthDays[month] || *h > 23
-        || *mi > 59 || *s > 60)
+    if (month < 0 || !day || !year || !h || !mi || !s)
         return std::nullopt;
-    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-    if (month == 1 && *day == 29 && !leap)
+    if (!day_exists(*year, month, *day) || *h > 23 || *mi > 59 || *s > 60)
         return std::nullopt;
     return std::time_t(days_from_civil(*year, month + 1, *day) * 86400 + *h * 3600 + *mi * 60 + *s);
 }
