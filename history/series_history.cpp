@@ -240,6 +240,56 @@ std::optional<HistoryError> SeriesHistory::migrate()
     return std::nullopt;
 }
 
+namespace {
+
+// The images of a batch, through the connection's own handle: binding
+// through Qt SQL costs more than the insert itself, for thousands of rows a
+// job. The caller's transaction is left as it is.
+std::optional<HistoryError> insertImages(const QSqlDatabase& db, qint64 id, const QString& when,
+                                         const std::vector<ImageRecord>& images)
+{
+    sqlite3* h = handleOf(db);
+    if (!h)
+        return errorOfCode(0, QStringLiteral("no SQLite handle"));
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "INSERT OR REPLACE INTO images (series_id, number, state, file, size, etag, last_modified,"
+                      " reason, at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    if (const int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr); rc != SQLITE_OK)
+        return errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, sqlite3_finalize);
+    for (const ImageRecord& r : images) {
+        const QString state = stateName(r.state);
+        // The first binding that fails is the row's error: nothing is
+        // written with a value left over from the row before.
+        int rc = SQLITE_OK;
+        for (const int b : {sqlite3_bind_int64(st, 1, id), sqlite3_bind_int64(st, 2, r.number), bindText(st, 3, state),
+                            bindText(st, 4, r.file),
+                            r.state == ImageState::Saved ? sqlite3_bind_int64(st, 5, r.size) : sqlite3_bind_null(st, 5),
+                            bindText(st, 6, r.etag), bindText(st, 7, r.lastModified), bindText(st, 8, r.reason),
+                            bindText(st, 9, when)})
+            if (rc == SQLITE_OK)
+                rc = b;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    return std::nullopt;
+}
+
+// The saved image furthest along the series, if any was saved.
+std::optional<qint64> furthestSaved(const SeriesShape& shape, const std::vector<ImageRecord>& images)
+{
+    std::optional<qint64> furthest;
+    for (const ImageRecord& r : images)
+        if (r.state == ImageState::Saved && (!furthest || shape.place(r.number) > shape.place(*furthest)))
+            furthest = r.number;
+    return furthest;
+}
+
+} // namespace
+
 std::optional<HistoryError> SeriesHistory::record(const SeriesRun& run, const std::vector<ImageRecord>& images,
                                                   const QDateTime& at)
 {
@@ -275,43 +325,11 @@ std::optional<HistoryError> SeriesHistory::record(const SeriesRun& run, const st
         return fail(q.lastError());
     const qint64 id = q.value(0).toLongLong();
 
-    sqlite3* h = handleOf(db);
-    if (!h)
-        return fail(QSqlError(QString(), QStringLiteral("no SQLite handle"), QSqlError::ConnectionError));
-    sqlite3_stmt* st = nullptr;
-    const char* sql = "INSERT OR REPLACE INTO images (series_id, number, state, file, size, etag, last_modified,"
-                      " reason, at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    if (const int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr); rc != SQLITE_OK) {
-        const HistoryError e = errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
+    if (auto e = insertImages(db, id, when, images)) {
         db.rollback();
         return e;
     }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, sqlite3_finalize);
-    std::optional<qint64> furthest;
-    for (const ImageRecord& r : images) {
-        const QString state = stateName(r.state);
-        // The first binding that fails is the row's error: nothing is
-        // written with a value left over from the row before.
-        int rc = SQLITE_OK;
-        for (const int b : {sqlite3_bind_int64(st, 1, id), sqlite3_bind_int64(st, 2, r.number), bindText(st, 3, state),
-                            bindText(st, 4, r.file),
-                            r.state == ImageState::Saved ? sqlite3_bind_int64(st, 5, r.size) : sqlite3_bind_null(st, 5),
-                            bindText(st, 6, r.etag), bindText(st, 7, r.lastModified), bindText(st, 8, r.reason),
-                            bindText(st, 9, when)})
-            if (rc == SQLITE_OK)
-                rc = b;
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE) {
-            const HistoryError e = errorOfCode(rc, QString::fromUtf8(sqlite3_errmsg(h)));
-            db.rollback();
-            return e;
-        }
-        if (r.state == ImageState::Saved
-            && (!furthest || run.shape.place(r.number) > run.shape.place(*furthest)))
-            furthest = r.number;
-    }
+    const std::optional<qint64> furthest = furthestSaved(run.shape, images);
     if (furthest) {
         // A saved image exists: the last known number moves past it, never back.
         q.prepare(QStringLiteral("UPDATE series SET last_known = ? WHERE id = ? AND (last_known IS NULL OR"
