@@ -44,17 +44,30 @@ std::optional<QString> ranged(std::optional<int>& field, const QString& option, 
     return std::nullopt;
 }
 
+// An option that is there or not.
+std::function<std::optional<QString>(CliOptions&, const QString&)> flag(bool CliOptions::*field)
+{
+    return [field](CliOptions& o, const QString&) -> std::optional<QString> {
+        o.*field = true;
+        return std::nullopt;
+    };
+}
+
+// An option whose value is taken as it is written.
+template <typename Field>
+std::function<std::optional<QString>(CliOptions&, const QString&)> text(Field CliOptions::*field)
+{
+    return [field](CliOptions& o, const QString& v) -> std::optional<QString> {
+        o.*field = v;
+        return std::nullopt;
+    };
+}
+
 const std::vector<Option>& options()
 {
     static const std::vector<Option> table{
-        {"folder", 'o', true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             o.folder = v;
-             return std::nullopt;
-         }},
-        {"name", 'n', true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             o.name = v;
-             return std::nullopt;
-         }},
+        {"folder", 'o', true, text(&CliOptions::folder)},
+        {"name", 'n', true, text(&CliOptions::name)},
         {"width", 'w', true,
          [](CliOptions& o, const QString& v) { return ranged(o.width, QStringLiteral("--width"), v, 1, 9); }},
         {"counter", 'c', true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
@@ -76,34 +89,13 @@ const std::vector<Option>& options()
          }},
         {"retries", 0, true,
          [](CliOptions& o, const QString& v) { return ranged(o.retries, QStringLiteral("--retries"), v, 0, 10); }},
-        {"referer", 0, true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             o.referer = v;
-             return std::nullopt;
-         }},
-        {"skip-existing", 0, false, [](CliOptions& o, const QString&) -> std::optional<QString> {
-             o.skip_existing = true;
-             return std::nullopt;
-         }},
-        {"find-last", 0, false, [](CliOptions& o, const QString&) -> std::optional<QString> {
-             o.find_last = true;
-             return std::nullopt;
-         }},
-        {"print-last", 0, false, [](CliOptions& o, const QString&) -> std::optional<QString> {
-             o.print_last = true;
-             return std::nullopt;
-         }},
-        {"new", 0, false, [](CliOptions& o, const QString&) -> std::optional<QString> {
-             o.update = true;
-             return std::nullopt;
-         }},
-        {"quiet", 'q', false, [](CliOptions& o, const QString&) -> std::optional<QString> {
-             o.quiet = true;
-             return std::nullopt;
-         }},
-        {"batch", 0, true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             o.batch = v;
-             return std::nullopt;
-         }},
+        {"referer", 0, true, text(&CliOptions::referer)},
+        {"skip-existing", 0, false, flag(&CliOptions::skip_existing)},
+        {"find-last", 0, false, flag(&CliOptions::find_last)},
+        {"print-last", 0, false, flag(&CliOptions::print_last)},
+        {"new", 0, false, flag(&CliOptions::update)},
+        {"quiet", 'q', false, flag(&CliOptions::quiet)},
+        {"batch", 0, true, text(&CliOptions::batch)},
     };
     return table;
 }
@@ -142,6 +134,42 @@ std::optional<QString> conflict(const CliOptions& o)
 
 } // namespace
 
+namespace {
+
+// An argument that names an option, as it was spelled, with a value written
+// into it (--name=x, -j3), if any.
+struct Spelled {
+    const Option* option = nullptr;
+    QString spelled;
+    std::optional<QString> value;
+};
+
+std::variant<Spelled, QString> spelled_option(const QString& arg)
+{
+    if (arg.startsWith(QLatin1String("--"))) {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        Spelled s{nullptr, eq < 0 ? arg : arg.left(eq), std::nullopt};
+        s.option = find_long(QStringView(s.spelled).mid(2));
+        if (eq >= 0)
+            s.value = arg.mid(eq + 1);
+        return s;
+    }
+    Spelled s{find_short(arg.at(1)), arg.left(2), std::nullopt};
+    if (arg.size() > 2) {
+        if (!s.option || !s.option->takesValue)
+            return unknown(arg);
+        s.value = arg.mid(2);   // -j3
+    }
+    return s;
+}
+
+bool names_option(const QString& arg)
+{
+    return arg.startsWith(QLatin1String("--")) || (arg.size() >= 2 && arg.startsWith(QLatin1Char('-')));
+}
+
+} // namespace
+
 std::variant<CliOptions, QString> parse_options(const QStringList& args, const CliOptions& base, bool in_batch)
 {
     CliOptions o = base;
@@ -149,47 +177,30 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
     bool only_positional = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
-        const Option* option = nullptr;
-        std::optional<QString> value;
-        QString spelled = arg;
         if (!only_positional && arg == QLatin1String("--")) {
             only_positional = true;
             continue;
         }
-        if (!only_positional && arg.startsWith(QLatin1String("--"))) {
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            spelled = eq < 0 ? arg : arg.left(eq);
-            option = find_long(QStringView(spelled).mid(2));
-            if (eq >= 0)
-                value = arg.mid(eq + 1);
-        } else if (!only_positional && arg.size() >= 2 && arg.startsWith(QLatin1Char('-'))) {
-            spelled = arg.left(2);
-            option = find_short(arg.at(1));
-            if (arg.size() > 2) {
-                if (!option || !option->takesValue)
-                    return unknown(arg);
-                value = arg.mid(2);   // -j3
-            }
-        } else {
-            if (positional == 0)
-                o.first = arg;
-            else if (positional == 1)
-                o.last = arg;
-            else
+        if (only_positional || !names_option(arg)) {
+            if (positional > 1)
                 return unknown(arg);
-            ++positional;
+            (positional++ == 0 ? o.first : o.last) = arg;
             continue;
         }
-        if (!option || (in_batch && spelled == QLatin1String("--batch")))
-            return unknown(spelled);
-        if (!option->takesValue && value)
-            return QStringLiteral("pixlovec: přepínač %1 nemá hodnotu").arg(spelled);
-        if (option->takesValue && !value) {
+        auto read = spelled_option(arg);
+        if (const QString* error = std::get_if<QString>(&read))
+            return *error;
+        Spelled& s = std::get<Spelled>(read);
+        if (!s.option || (in_batch && s.spelled == QLatin1String("--batch")))
+            return unknown(s.spelled);
+        if (!s.option->takesValue && s.value)
+            return QStringLiteral("pixlovec: přepínač %1 nemá hodnotu").arg(s.spelled);
+        if (s.option->takesValue && !s.value) {
             if (i + 1 >= args.size())
-                return QStringLiteral("pixlovec: přepínač %1 potřebuje hodnotu").arg(spelled);
-            value = args.at(++i);
+                return QStringLiteral("pixlovec: přepínač %1 potřebuje hodnotu").arg(s.spelled);
+            s.value = args.at(++i);
         }
-        if (auto error = option->set(o, value.value_or(QString())))
+        if (auto error = s.option->set(o, s.value.value_or(QString())))
             return *error;
     }
     if (auto error = conflict(o))
