@@ -16,11 +16,45 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <map>
 #include <sys/xattr.h>
+
+namespace {
+
+struct SearchEnd {
+    QString found;     // the last number, as written in its address
+    QString error;     // the search's own text, "first" when the first is missing
+    QString address;   // of the last number
+};
+
+// A whole search for a series' end from its first address, with no window.
+SearchEnd searchEnd(const QString& first, const Nastaveni& n, int timeoutMs)
+{
+    SearchEnd r;
+    const auto zadani = zadani_hledani(first, QString());
+    auto series = TransferSeries::create(TransferSettings{}, n);
+    if (!std::holds_alternative<SerieKdekoli>(zadani) || !std::holds_alternative<std::shared_ptr<TransferSeries>>(series))
+        return {{}, "no series", {}};
+    HledaniPosledniho hledani(
+        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
+        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { r.found = cislo; },
+         [&] { r.error = "first"; }, [&](const QString& proc) { r.error = proc; }});
+    hledani.zacni();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (hledani.bezi() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (hledani.bezi())
+        return {{}, "timed out", {}};
+    if (!r.found.isEmpty())
+        r.address = hledani.adresa(r.found.toLongLong());
+    return r;
+}
+
+} // namespace
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -118,23 +152,10 @@ void TestHeadless::searchFindsTheEnd()
     server.setHead(TestServer::Head(head));
     for (int i = 1; i <= 13; ++i)
         server.route(QString("/c/%1.png").arg(i, 2, 10, QChar('0')), Reply::with(make_picture("PNG", QSize(4, 4))));
-    const auto zadani = zadani_hledani(server.url("/c/01.png"), QString());
-    QVERIFY(std::holds_alternative<SerieKdekoli>(zadani));
-    Nastaveni n;
-    auto series = TransferSeries::create(TransferSettings{}, n);
-    QVERIFY(std::holds_alternative<std::shared_ptr<TransferSeries>>(series));
-
-    QString found;
-    QString error;
-    HledaniPosledniho hledani(
-        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
-        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { found = cislo; }, [&] { error = "first"; },
-         [&](const QString& proc) { error = proc; }});
-    hledani.zacni();
-    QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 10000);
-    QCOMPARE(error, QString());
-    QCOMPARE(found, QString("13"));
-    QCOMPARE(hledani.adresa(13), server.url("/c/13.png"));
+    const SearchEnd end = searchEnd(server.url("/c/01.png"), Nastaveni{}, 10000);
+    QCOMPARE(end.error, QString());
+    QCOMPARE(end.found, QString("13"));
+    QCOMPARE(end.address, server.url("/c/13.png"));
 
     QStringList methods;
     for (const auto& r : server.requests())
@@ -372,23 +393,11 @@ void TestHeadless::searchPassesNoPlaceholder()
         server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
     server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
     server.route("*", redirects ? redirectTo("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
-    const auto zadani = zadani_hledani(server.url("/p/1.jpg"), QString());
-    QVERIFY(std::holds_alternative<SerieKdekoli>(zadani));
     Nastaveni n;
     n.placeholders = placeholders;
-    auto series = TransferSeries::create(TransferSettings{}, n);
-    QVERIFY(std::holds_alternative<std::shared_ptr<TransferSeries>>(series));
-
-    QString found;
-    QString error;
-    HledaniPosledniho hledani(
-        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
-        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { found = cislo; }, [&] { error = "first"; },
-         [&](const QString& proc) { error = proc; }});
-    hledani.zacni();
-    QTRY_VERIFY_WITH_TIMEOUT(!hledani.bezi(), 20000);
-    QTEST(found, "found");
-    QTEST(error, "error");
+    const SearchEnd end = searchEnd(server.url("/p/1.jpg"), n, 20000);
+    QTEST(end.found, "found");
+    QTEST(end.error, "error");
 }
 
 Q_DECLARE_METATYPE(std::vector<Reply>)
