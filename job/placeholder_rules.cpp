@@ -49,9 +49,7 @@ PlaceholderVerdict PlaceholderRules::judge(qint64 number, const QString& asked, 
     if (redirectedAway(number, asked, finalAddress))
         return {PlaceholderVerdict::Kind::RedirectedAway, 0};
     const auto [it, added] = m_seen.try_emplace({fingerprint, size}, number);
-    if (!added && it->second != number) {
-        ++m_copies;
+    if (!added && it->second != number)
         return {PlaceholderVerdict::Kind::SameAs, it->second};
-    }
     return {};
 }

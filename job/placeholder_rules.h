@@ -35,12 +35,9 @@ public:
                              qint64 size);
     // Only the redirect rule, for a probe that has no body.
     bool redirectedAway(qint64 number, const QString& asked, const QString& finalAddress);
-    // How many pictures were refused as the same as an earlier one.
-    int copies() const { return m_copies; }
 
 private:
     bool m_on;
     std::optional<bool> m_redirectRule;   // decided by the first picture
     std::map<std::pair<quint64, qint64>, qint64> m_seen;
-    int m_copies = 0;
 };

@@ -63,8 +63,6 @@ public:
     };
     std::optional<Refusal> refusedAsPlaceholder(qint64 number, const QString& asked, const QString& finalUrl,
                                                 quint64 fingerprint, qint64 size);
-    // Pictures refused as the same as an earlier one.
-    int placeholderCopies() const { return m_placeholders.copies(); }
 
     // Events of a worker nobody has taken over yet; false when it is not one
     // of the series' (it was dropped).
