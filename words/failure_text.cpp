@@ -1,4 +1,4 @@
-#include "net/failure_reason.h"
+#include "words/failure_text.h"
 
 #include <curl/curl.h>
 
@@ -50,6 +50,7 @@ QString reason_for(Failure f)
     case Failure::EmptyBody: return QStringLiteral("Server poslal prázdnou odpověď");
     case Failure::DamagedPicture: return QStringLiteral("Obrázek je neúplný nebo poškozený");
     case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
+    case Failure::ProgressHandler: return QStringLiteral("Průběh stahování nelze zobrazit");
     }
     return {};
 }
@@ -197,4 +198,28 @@ QString reason_for_curl(int code, long osErrno, const QString& host, int connect
     default:
         return QStringLiteral("Chyba přenosu: %1").arg(QString::fromUtf8(curl_easy_strerror(CURLcode(code))));
     }
+}
+
+QString failure_text(const FailureReason& r)
+{
+    using K = FailureReason::Kind;
+    switch (r.kind) {
+    case K::None: return {};
+    case K::Rule: return reason_for(r.rule);
+    case K::Status: return reason_for_status(r.code);
+    case K::Curl: return reason_for_curl(int(r.code), r.osErrno, r.text, r.ms);
+    case K::File: return reason_for_file_error(int(r.osErrno));
+    case K::Stall: return reason_for_stall(r.ms);
+    case K::Cancelled: return reason_cancelled();
+    case K::PlaceholderRedirect: return reason_placeholder_redirect(r.text);
+    case K::SamePicture: return reason_same_picture(r.number);
+    case K::CutShort: return reason_cut_short(r.number, r.length);
+    case K::OptionRefused: return reason_option_refused(r.text.toLatin1().constData(), int(r.code));
+    case K::CookiesRefused: return reason_cookies_refused(int(r.code));
+    case K::ProbeRefused: return reason_probe_refused(int(r.code));
+    case K::TransferRefused: return reason_transfer_refused(int(r.code));
+    case K::EngineFailed: return reason_engine_failed(int(r.code));
+    case K::ProbeStatus: return reason_for_probe_status(r.code);
+    }
+    return {};
 }
