@@ -1,7 +1,7 @@
 #include "app/pixlovec_f.h"
 
 #include "app/desktop.h"
-#include "net/fetcher_slots.h"
+#include "net/job_runner.h"
 #include "net/hledani_posledniho.h"
 #include "history/history_recorder.h"
 #include "history/series_history.h"
@@ -76,15 +76,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();
     createMenus();
-    m_fetcher = std::make_unique<FetcherSlots>(this, HTTPGet1, FetcherEvents{
-        [this](int slot, qint64 total, qint64 readed) { return m_job->HTTPGet1Progress(slot, total, readed); },
-        [this](int slot, const QString& file, qint64 size) {
-            run([=, this] { show_error(m_job->HTTPGet1DoneFile(slot, file, size)); });
-        },
-        [this](int slot, const QString& reason) { run([=, this] { show_error(m_job->HTTPGet1Error(slot, reason)); }); },
-        [this](int slot, int attempt, int of) { run([=, this] { m_job->HTTPGet1RetryWait(slot, attempt, of); }); },
-    });
-    m_job = std::make_unique<DownloadJob>(static_cast<JobView&>(*this), *m_fetcher, static_cast<JobTimers&>(*this));
+    m_runner = std::make_unique<JobRunner>(
+        static_cast<JobView&>(*this), [this](const QString& text) { message_box::showError(this, text); }, HTTPGet1,
+        static_cast<JobTimers&>(*this), this);
+    m_job = &m_runner->job();
     m_obnova = new QTimer(this);
     m_obnova->setSingleShot(true);
     m_obnova->setInterval(kFrameMs);
@@ -105,8 +100,7 @@ TForm1::~TForm1()
     // name, which the fetcher removes as it is destroyed; the target is never
     // touched, so an older file of that name survives.
     Timer1->stop();
-    m_job->zrus_vse();
-    m_fetcher->zrus_vse();
+    m_runner->cancelAll();
 }
 
 void TForm1::bindEvents()
@@ -287,14 +281,14 @@ void TForm1::stahnout_obrazkyClick()
         return;
     const Nastaveni n = nastaveni();
     if (!m_job->state().stahovani_bezi)
-        m_job->setRecorder(zapis_historie(n));
-    show_error(m_job->stahnout_obrazkyClick(vstupy(), n));
+        observeJob(n);
+    m_runner->start(vstupy(), n);
 }
 
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    show_error(m_job->Timer1Timer());
+    m_runner->tick();
 }
 
 Nastaveni TForm1::nastaveni() const
@@ -337,11 +331,6 @@ void TForm1::nastav_duvod(qint64 radek, const QString& duvod)
 {
     vypis_data->setTip(int(radek - 1), duvod);
     naplanuj_obnovu();
-}
-
-QString TForm1::bunka(qint64 radek, int sloupec) const
-{
-    return vypis_cell(int(radek), sloupec);
 }
 
 void TForm1::zamknout_vstupy(bool locked)
@@ -450,8 +439,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_job->zrus_vse();
-    m_fetcher->zrus_vse();
+    m_runner->cancelAll();
     m_hledani.reset();
     m_aktualizace.reset();
     m_kontrola.reset();

@@ -4,6 +4,7 @@
 
 #include "history/history_access.h"
 #include "job/download_job.h"
+#include "words/job_screen.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -25,7 +26,7 @@ class PrubehWidget;
 class SipkyWidget;
 class THTTPGet;
 class VypisModel;
-class FetcherSlots;
+class JobRunner;
 class HledaniPosledniho;
 namespace desktop {
 enum class OpenFailure;
@@ -34,7 +35,7 @@ class SeriesUpdate;
 struct CheckedFile;
 struct KontrolaOkna;
 
-class TForm1 : public QMainWindow, private JobView, private JobTimers {
+class TForm1 : public QMainWindow, private JobView, private JobScreen, private JobTimers {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -155,7 +156,9 @@ private:
     void zastav_hledani();
     void konec_hledani(const QString& info2);
     // The history of series (pixlovec_f_nove.cpp); none when it is turned off.
-    JobRecorder* zapis_historie(const Nastaveni& n);
+    JobObserver* zapis_historie(const Nastaveni& n);
+    // The next job is told to the history, when it is on, and to the window.
+    void observeJob(const Nastaveni& n);
     SeriesHistory* historie(const Nastaveni& n);
     // Stops an update's search; false when none runs.
     bool zastav_aktualizaci();
@@ -179,28 +182,30 @@ private:
     Nastaveni nastaveni() const;
 
     // JobView
+    void zamknout_vstupy(bool locked) override;
+    void chyba_vstupu(const QString& text) override;
+    std::optional<QString> nahled_souboru(const QString& cesta) override;
+    void uloha_zacala() override;
+
+    // JobScreen
     void vymaz_vypis() override;
     qint64 pocet_radku() const override;
     void pridej_radek() override;
     void nastav_bunku(qint64 radek, int sloupec, const QString& text) override;
     void nastav_duvod(qint64 radek, const QString& duvod) override;
-    QString bunka(qint64 radek, int sloupec) const override;
-    void zamknout_vstupy(bool locked) override;
     void nastav_prubeh(qint64 maximum, qint64 pozice) override;
     void nastav_info(const QString& text) override;
     void nastav_info2(const QString& text) override;
-    void chyba_vstupu(const QString& text) override;
     void zprava_hotovo(const QString& text) override;
     void zprava_chyba(const QString& text) override;
-    std::optional<QString> nahled_souboru(const QString& cesta) override;
-    void uloha_zacala() override;
 
     // JobTimers: Timer1, and a slot's pause before its next image.
     void spust_casovac() override;
     void pauza_slotu(int slot, int ms) override;
 
-    std::unique_ptr<FetcherSlots> m_fetcher;
-    std::unique_ptr<DownloadJob> m_job;
+    std::unique_ptr<JobRunner> m_runner;
+    DownloadJob* m_job = nullptr;   // the runner's
+    ScreenWords m_slova{*this};     // what the job reports, in the window's words
     std::unique_ptr<HledaniPosledniho> m_hledani;
     std::unique_ptr<SeriesUpdate> m_aktualizace;
     HistoryAccess m_historie{this, [this](const QString& text) { zprava_chyba(text); },

@@ -2,6 +2,8 @@
 // and "Stáhnout poškozené znovu" after it.
 
 #include "app/pixlovec_f.h"
+
+#include "net/job_runner.h"
 #include "app/pixlovec_f_kontrola.h"
 
 #include "app/message_box.h"
@@ -182,8 +184,8 @@ void TForm1::StahnoutPoskozene1Click()
     v.pocitat_obrazky_od = QString::number(k.citac);
     const Nastaveni n = nastaveni();
     k.opravovane = citace;
-    m_job->setRecorder(zapis_historie(n));
-    show_error(m_job->stahnout_nove(v, n, run));
+    observeJob(n);
+    m_runner->startUpdate(v, n, run);
     if (!m_job->state().stahovani_bezi && m_kontrola)
         m_kontrola->opravovane.clear();
 }

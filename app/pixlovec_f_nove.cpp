@@ -9,14 +9,25 @@
 #include "history/series_history.h"
 #include "net/hledani_posledniho.h"
 #include "net/http_get.h"
+#include "net/job_runner.h"
 #include "update/series_update.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-JobRecorder* TForm1::zapis_historie(const Nastaveni& n)
+JobObserver* TForm1::zapis_historie(const Nastaveni& n)
 {
-    return m_historie.recorder(n);
+    return m_historie.observer(n);
+}
+
+void TForm1::observeJob(const Nastaveni& n)
+{
+    // The history first: the window's box at the end waits for the user.
+    std::vector<JobObserver*> observers;
+    if (JobObserver* h = zapis_historie(n))
+        observers.push_back(h);
+    observers.push_back(&m_slova);
+    m_job->setObservers(std::move(observers));
 }
 
 SeriesHistory* TForm1::historie(const Nastaveni& n)
@@ -45,8 +56,8 @@ void TForm1::StahnoutNove1Click()
             },
             [this, n](const VstupyOkna& v, const UpdateRun& run) {
                 konec_hledani(QString());
-                m_job->setRecorder(zapis_historie(n));
-                show_error(m_job->stahnout_nove(v, n, run));
+                observeJob(n);
+                m_runner->startUpdate(v, n, run);
             },
         });
     if (auto chyba = m_aktualizace->start(vstupy(), n, historie(n))) {

@@ -2,6 +2,8 @@
 
 #include "app/pixlovec_f.h"
 
+#include "net/job_runner.h"
+
 #include <QTimer>
 
 void TForm1::pauza_slotu(int slot, int ms)
@@ -11,7 +13,7 @@ void TForm1::pauza_slotu(int slot, int ms)
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);   // the user's minimum holds
         connect(t, &QTimer::timeout, this,
-                [this, s = int(m_pauzy.size())] { run([this, s] { show_error(m_job->konec_pauzy(s)); }); });
+                [this, s = int(m_pauzy.size())] { m_runner->pauseEnded(s); });
         m_pauzy.push_back(t);
     }
     if (ms < 0)

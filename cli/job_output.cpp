@@ -1,6 +1,12 @@
 #include "cli/job_output.h"
 
 #include "cli/status_line.h"
+#include "job/serie.h"
+#include "words/failure_text.h"
+#include "words/image_words.h"
+#include "words/job_closing.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -8,26 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kStazen = QStringLiteral("Stažen");
-const QString kPrazdny = QStringLiteral("Neexistuje zdroj");
-const QString kNelze = QStringLiteral("Nelze stáhnout");
-const QString kJizStazeno = QStringLiteral("Již staženo");
-const QString kZastaveno = QStringLiteral("Zastaveno");
-const QString kStahujeSe = QStringLiteral("Stahuje se");
-
-bool is_end(const QString& status)
-{
-    return status == kStazen || status == kPrazdny || status == kNelze || status == kJizStazeno
-        || status == kZastaveno;
-}
-
-qint64 digits_of(const QString& grouped)
-{
-    QString d = grouped;
-    d.remove(QLatin1Char(' '));
-    return d.toLongLong();
-}
 
 // A box's lines ("\r" in some of the window's texts) as lines of the output.
 QString as_lines(QString text)
@@ -54,15 +40,11 @@ int terminal_columns()
 
 } // namespace
 
-JobOutput::JobOutput(Form form, std::function<qint64()> total, std::function<void()> ended)
-    : m_form(form), m_total(std::move(total)), m_ended(std::move(ended))
+JobOutput::JobOutput(Form form, std::function<void()> ended) : m_form(form), m_ended(std::move(ended))
 {
     // Ten redraws a second: steady to read, and nothing to a job's speed.
     m_redraw.setInterval(100);
     QObject::connect(&m_redraw, &QTimer::timeout, [this] { drawStatus(); });
-    m_flush.setSingleShot(true);
-    m_flush.setInterval(0);
-    QObject::connect(&m_flush, &QTimer::timeout, [this] { printEnded(); });
 }
 
 JobOutput::~JobOutput()
@@ -70,77 +52,55 @@ JobOutput::~JobOutput()
     clearStatus();
 }
 
-void JobOutput::vymaz_vypis()
+void JobOutput::jobCleared()
 {
-    m_rows.clear();
-    m_rowCount = 11;
-    m_running.clear();
-    m_toPrint.clear();
-    m_done = m_bytesDone = m_failed = 0;
+    m_total = m_done = m_bytes = m_failed = 0;
     m_inputRefused = false;
     m_closing.clear();
     m_closingText.clear();
 }
 
-void JobOutput::nastav_bunku(qint64 radek, int sloupec, const QString& text)
+void JobOutput::imageChanged(const ImageEvent& e)
 {
-    if (sloupec < 0 || sloupec > 3)
+    if (!hasEnded(e.status))
         return;
-    Row& row = m_rows[radek];
-    row.cells[sloupec] = text;
-    if (sloupec != 1)
-        return;
-    if (text == kStahujeSe)
-        m_running.insert(radek);
-    else if (is_end(text) && !row.ended)
-        rowEnded(radek);
-}
-
-void JobOutput::nastav_duvod(qint64 radek, const QString& duvod)
-{
-    m_rows[radek].reason = duvod;
-}
-
-QString JobOutput::bunka(qint64 radek, int sloupec) const
-{
-    const auto it = m_rows.find(radek);
-    if (it == m_rows.end() || sloupec < 0 || sloupec > 3)
-        return {};
-    return it->second.cells[sloupec];
-}
-
-void JobOutput::rowEnded(qint64 radek)
-{
-    Row& row = m_rows[radek];
-    row.ended = true;
-    m_running.erase(radek);
     ++m_done;
-    if (row.cells[1] == kNelze)
+    if (hasFailed(e.status))
         ++m_failed;
-    m_toPrint.push_back(radek);
-    m_flush.start();
+    printEnded(e);
 }
 
-void JobOutput::printEnded()
+void JobOutput::printEnded(const ImageEvent& e)
 {
-    for (const qint64 radek : m_toPrint) {
-        const Row& row = m_rows[radek];
-        const QString& status = row.cells[1];
-        if (status == kStazen || status == kPrazdny)
-            m_bytesDone += digits_of(row.cells[2]);
-        const QString& name = row.cells[0];
-        if (status == kNelze) {
-            if (m_form == Form::Plain)
-                put_line(stdout, name + QStringLiteral(": ") + status);
-            above(stderr, name + QStringLiteral(": ") + (row.reason.isEmpty() ? status : row.reason));
-        } else if (m_form == Form::Plain) {
-            QString line = name + QStringLiteral(": ") + status;
-            if (status == kStazen || status == kJizStazeno)
-                line += QStringLiteral(", ") + row.cells[2] + QStringLiteral(" bajtů");
-            put_line(stdout, line);
-        }
+    const QString name = QFileInfo(e.file).fileName();
+    const QString status = statusWord(e);
+    if (hasFailed(e.status)) {
+        if (m_form == Form::Plain)
+            put_line(stdout, name + QStringLiteral(": ") + status);
+        const QString why = failure_text(e.reason);
+        above(stderr, name + QStringLiteral(": ") + (why.isEmpty() ? status : why));
+    } else if (m_form == Form::Plain) {
+        QString line = name + QStringLiteral(": ") + status;
+        if (e.status == ImageStatus::Saved || e.status == ImageStatus::AlreadyThere)
+            line += QStringLiteral(", ") + cislo_s_mezerami(e.bytes) + QStringLiteral(" bajtů");
+        put_line(stdout, line);
     }
-    m_toPrint.clear();
+}
+
+void JobOutput::jobEnded(const JobOutcome& o)
+{
+    const ClosingBox box = closingBox(o);
+    if (box.kind == ClosingBox::Kind::None)
+        return;
+    m_closingText = box.text;
+    const bool error = box.kind == ClosingBox::Kind::Error;
+    if (!error && m_form == Form::Quiet)
+        return;
+    FILE* stream = error ? stderr : stdout;
+    if (m_running_job)
+        m_closing.emplace_back(stream, as_lines(box.text));
+    else
+        above(stream, as_lines(box.text));
 }
 
 void JobOutput::zamknout_vstupy(bool locked)
@@ -155,8 +115,6 @@ void JobOutput::zamknout_vstupy(bool locked)
         }
         return;
     }
-    m_flush.stop();
-    printEnded();
     if (m_statusShown) {
         m_redraw.stop();
         drawStatus();   // the job's last figures stay on the screen
@@ -175,29 +133,6 @@ void JobOutput::chyba_vstupu(const QString& text)
 {
     m_inputRefused = true;
     error(text);
-}
-
-void JobOutput::zprava_hotovo(const QString& text)
-{
-    // Rows ended in the same step come first.
-    printEnded();
-    m_closingText = text;
-    if (m_form == Form::Quiet)
-        return;
-    if (m_running_job)
-        m_closing.emplace_back(stdout, as_lines(text));
-    else
-        message(text);
-}
-
-void JobOutput::zprava_chyba(const QString& text)
-{
-    printEnded();
-    m_closingText = text;
-    if (m_running_job)
-        m_closing.emplace_back(stderr, as_lines(text));
-    else
-        error(text);
 }
 
 void JobOutput::error(const QString& text)
@@ -242,28 +177,13 @@ void JobOutput::clearStatus()
     m_statusShown = false;
 }
 
-qint64 JobOutput::bytesInFlight() const
-{
-    qint64 bytes = 0;
-    for (const qint64 radek : m_running) {
-        const auto it = m_rows.find(radek);
-        if (it == m_rows.end())
-            continue;
-        const qint64 size = digits_of(it->second.cells[2]);
-        const QString& percent = it->second.cells[3];
-        // Without a percentage the size is what came so far (no length was sent).
-        bytes += percent.isEmpty() ? size : size * percent.toLongLong() / 100;
-    }
-    return bytes;
-}
-
 void JobOutput::drawStatus()
 {
     if (m_form != Form::Terminal)
         return;
     QString text = !m_running_job && !m_step.isEmpty()
         ? m_step
-        : status_line({m_done, m_total ? m_total() : 0, m_bytesDone + bytesInFlight(), m_clock.elapsed()});
+        : status_line({m_done, m_total, m_bytes, m_clock.elapsed()});
     // One screen line: a line that wrapped could not be redrawn in place.
     const int room = terminal_columns() - 1;
     if (text.size() > room)

@@ -11,17 +11,14 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
-class JobOutput : public JobView {
+class JobOutput : public JobView, public JobObserver {
 public:
     enum class Form { Terminal, Plain, Quiet };
-    // `total`: the images of the running job. `ended`: the job has ended,
-    // whichever way.
-    JobOutput(Form form, std::function<qint64()> total, std::function<void()> ended);
+    // `ended`: the job has ended, whichever way.
+    JobOutput(Form form, std::function<void()> ended);
     ~JobOutput() override;
 
     // How the last job went.
@@ -39,45 +36,30 @@ public:
     // quiet. An empty one takes the last one off the terminal.
     void step(const QString& text);
 
-    void vymaz_vypis() override;
-    qint64 pocet_radku() const override { return m_rowCount; }
-    void pridej_radek() override { ++m_rowCount; }
-    void nastav_bunku(qint64 radek, int sloupec, const QString& text) override;
-    void nastav_duvod(qint64 radek, const QString& duvod) override;
-    QString bunka(qint64 radek, int sloupec) const override;
+    // JobObserver
+    void jobCleared() override;
+    void jobStarted(const JobStart& s) override { m_total = s.count; }
+    void imageChanged(const ImageEvent& e) override;
+    void progressChanged(const JobProgress& p) override { m_bytes = p.bytes; }
+    void jobEnded(const JobOutcome& o) override;
+
+    // JobView
     void zamknout_vstupy(bool locked) override;
-    void nastav_prubeh(qint64, qint64) override {}
-    void nastav_info(const QString&) override {}
-    void nastav_info2(const QString&) override {}
     void chyba_vstupu(const QString& text) override;
-    void zprava_hotovo(const QString& text) override;
-    void zprava_chyba(const QString& text) override;
     std::optional<QString> nahled_souboru(const QString&) override { return std::nullopt; }
 
 private:
-    struct Row {
-        QString cells[4];
-        QString reason;
-        bool ended = false;
-    };
-    void rowEnded(qint64 row);
-    // The rows that ended, printed once their cells are final (the name
-    // learns its extension and the reason arrives after the status).
-    void printEnded();
+    // An image's line as it ends.
+    void printEnded(const ImageEvent& e);
     void above(FILE* stream, const QString& text);
     void drawStatus();
     void clearStatus();
-    qint64 bytesInFlight() const;
 
     Form m_form;
-    std::function<qint64()> m_total;
     std::function<void()> m_ended;
-    std::map<qint64, Row> m_rows;
-    qint64 m_rowCount = 11;
-    std::set<qint64> m_running;     // rows being fetched
-    std::vector<qint64> m_toPrint;
+    qint64 m_total = 0;
     qint64 m_done = 0;
-    qint64 m_bytesDone = 0;
+    qint64 m_bytes = 0;
     qint64 m_failed = 0;
     bool m_inputRefused = false;
     bool m_statusShown = false;
@@ -85,9 +67,8 @@ private:
     QString m_step;   // shown in the status line's place until a job starts
     QString m_closingText;
     bool m_running_job = false;
-    // The boxes that end a job, shown below its last status line.
+    // The box that ends a job, shown below its last status line.
     std::vector<std::pair<FILE*, QString>> m_closing;
     QElapsedTimer m_clock;
     QTimer m_redraw;
-    QTimer m_flush;
 };

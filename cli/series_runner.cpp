@@ -56,9 +56,7 @@ int SeriesRunner::run(const CliOptions& o)
     QEventLoop loop;
     m_loop = &loop;
     const Nastaveni n = with_overrides(m_settings, o);
-    JobRunner* job = nullptr;
-    JobOutput out(o.quiet ? JobOutput::Form::Quiet : m_form,
-                  [&job] { return job ? job->job().state().pocet : 0; }, [&loop] { loop.quit(); });
+    JobOutput out(o.quiet ? JobOutput::Form::Quiet : m_form, [&loop] { loop.quit(); });
     m_out = &out;
     struct Done {
         SeriesRunner* r;
@@ -101,9 +99,13 @@ int SeriesRunner::run(const CliOptions& o)
         failed = true;
         out.error(e);
     }, baseSettings());
-    job = &runner;
     m_job = &runner;
-    runner.job().setRecorder(m_history.recorder(n));
+    // The history first, as the window has it.
+    std::vector<JobObserver*> observers;
+    if (JobObserver* h = m_history.observer(n))
+        observers.push_back(h);
+    observers.push_back(&out);
+    runner.job().setObservers(std::move(observers));
     if (fresh)
         runner.startUpdate(fresh->vstupy, n, fresh->run);
     else

@@ -15,6 +15,16 @@ HistoryRecorder* HistoryAccess::recorder(const Nastaveni& n)
     return m_recorder.get();
 }
 
+JobObserver* HistoryAccess::observer(const Nastaveni& n)
+{
+    HistoryRecorder* r = recorder(n);
+    if (!r)
+        return nullptr;
+    if (!m_rows)
+        m_rows = std::make_unique<HistoryRows>(*r);
+    return m_rows.get();
+}
+
 SeriesHistory* HistoryAccess::history(const Nastaveni& n)
 {
     if (!n.history)

@@ -5,6 +5,7 @@
 // neither when the history is off.
 
 #include "history/history_recorder.h"
+#include "history/history_rows.h"
 #include "history/series_history.h"
 #include "job/nastaveni.h"
 
@@ -19,6 +20,8 @@ public:
 
     // Null when the history is off.
     HistoryRecorder* recorder(const Nastaveni& n);
+    // What a job tells the history: its images, through the recorder; null when the history is off.
+    JobObserver* observer(const Nastaveni& n);
     // Null when the history is off or its file cannot be opened.
     SeriesHistory* history(const Nastaveni& n);
     // Returns once everything handed to the recorder so far is written.
@@ -29,5 +32,6 @@ private:
     std::function<void(const QString&)> m_notice;
     HistoryRecorder::Pace m_pace;
     std::unique_ptr<HistoryRecorder> m_recorder;
+    std::unique_ptr<HistoryRows> m_rows;
     std::unique_ptr<SeriesHistory> m_history;
 };

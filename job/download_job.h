@@ -4,7 +4,9 @@
 // only through the narrow interfaces below, so it runs without a window and
 // its decisions can be tested without either.
 
-#include "job/job_recorder.h"
+#include "job/image_event.h"
+#include "job/job_plan.h"
+#include "job/job_tally.h"
 #include "job/nastaveni.h"
 #include "job/stav_stahovani.h"
 
@@ -12,7 +14,7 @@
 
 #include <optional>
 #include <random>
-#include <unordered_map>
+#include <variant>
 #include <vector>
 
 // What the user typed, read when a job starts.
@@ -25,27 +27,13 @@ struct VstupyOkna {
     QString nazev_souboru;
 };
 
+// What a job asks of its front end beyond what it tells its observers.
 class JobView {
 public:
     virtual ~JobView() = default;
-    // Heading and ten empty data rows.
-    virtual void vymaz_vypis() = 0;
-    virtual qint64 pocet_radku() const = 0;   // heading included
-    virtual void pridej_radek() = 0;
-    virtual void nastav_bunku(qint64 radek, int sloupec, const QString& text) = 0;
-    // Why the row's image failed, shown over its status.
-    virtual void nastav_duvod(qint64 radek, const QString& duvod) = 0;
-    virtual QString bunka(qint64 radek, int sloupec) const = 0;
     virtual void zamknout_vstupy(bool locked) = 0;
-    // maximum < 0 keeps the maximum; maximum == 0 with pozice < 0 shows a busy bar.
-    virtual void nastav_prubeh(qint64 maximum, qint64 pozice) = 0;
-    virtual void nastav_info(const QString& text) = 0;    // byte counts
-    virtual void nastav_info2(const QString& text) = 0;   // image counts
     // The modal dialog for an input error (caption "Error").
     virtual void chyba_vstupu(const QString& text) = 0;
-    // Modal boxes with their own captions.
-    virtual void zprava_hotovo(const QString& text) = 0;   // "Zpráva", information
-    virtual void zprava_chyba(const QString& text) = 0;    // "Chyba", error
     // Loads the preview; returns the error text when the picture cannot be shown.
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
     // A job has passed its checks and begins: what the user typed for it is worth keeping.
@@ -72,14 +60,6 @@ struct Pozadavek {
     bool pripona_z_typu = false; // the reply's Content-Type names the extension
     qint64 misto = 0;            // its place in the series: the listing row
     qint64 cislo = -1;           // its serial number in the address
-};
-
-// What the server's last answer to a slot said beyond its body.
-struct ReplyFacts {
-    bool missing = false;   // 404, 410, a page in place of the picture, a placeholder
-    bool copy = false;      // the same picture as an earlier number's
-    QString etag;
-    QString lastModified;
 };
 
 // "Stáhnout nové obrázky": the numbers of the series to fetch, each named
@@ -112,12 +92,6 @@ public:
     // Prepares the job's transfers with its settings (the retries among them)
     // before the first one; the reason in Czech when they cannot start.
     virtual std::optional<QString> zacni(const Nastaveni&) { return std::nullopt; }
-    // Of the slot's last transfer, read when it has ended.
-    virtual ReplyFacts lastReply(int slot) const
-    {
-        (void)slot;
-        return {};
-    }
 };
 
 class DownloadJob {
@@ -134,19 +108,21 @@ public:
     // Starts a job that fetches only the given numbers of the series the
     // fields name, each under the name its place in the series gives it.
     std::optional<QString> stahnout_nove(const VstupyOkna& vstupy, const Nastaveni& nastaveni, UpdateRun run);
-    // Where each image's end is told; none: nowhere.
-    void setRecorder(JobRecorder* recorder) { m_recorder = recorder; }
+    // Who is told what the jobs do, from the next one on, in this order:
+    // the history before the screen, whose boxes wait for the user.
+    void setObservers(std::vector<JobObserver*> observers) { m_observers = std::move(observers); }
     // The fetcher events of one slot. TotalSize -1: not known (yet).
     // False when the report cannot be shown (a zero total): the transfer then fails.
     bool HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed);
-    std::optional<QString> HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize);
-    std::optional<QString> HTTPGet1Error(int slot, const QString& duvod = {});
+    std::optional<QString> HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize,
+                                            const ReplyFacts& reply = {});
+    std::optional<QString> HTTPGet1Error(int slot, const FailureReason& why = {}, const ReplyFacts& reply = {});
     void HTTPGet1RetryWait(int slot, int attempt, int of);
     std::optional<QString> Timer1Timer();
     // The slot's pause before its next image has ended.
     std::optional<QString> konec_pauzy(int slot);
     // The pauses are random; a test fixes them.
-    void nastav_nahodu(unsigned seed) { m_nahoda.seed(seed); }
+    void nastav_nahodu(unsigned seed) { m_pauzy.nahoda.seed(seed); }
     // The window is closing: every transfer ends, silently.
     void zrus_vse();
 
@@ -155,63 +131,75 @@ public:
     void reset();
 
     // The file this job saved (or found already there) for a listing row; nullopt otherwise.
-    std::optional<QString> cesta_radku(qint64 radek) const;
+    std::optional<QString> cesta_radku(qint64 radek) const { return m_vysledky.fileOf(radek); }
 
 private:
     struct Bezici {
-        qint64 radek = 0;
+        JobRow radek;
         qint64 celkem = 0;    // last reported total, -1 unknown
         qint64 prijato = 0;
         bool ceka = false;    // waiting before a retry
         QString soubor;       // the target
         bool pauza = false;   // waiting before the transfer starts
     };
-    struct Radek {            // a row prepared for its transfer
+    // Each slot waits before each of its images but its first.
+    struct Pauzy {
+        struct Slot {
+            bool pouzit = false;   // the slot has started an image in this job
+            bool hotova = false;   // its pause has ended; the next image goes at once
+            JobRow radek;          // the row waiting for it
+        };
+        std::vector<Slot> sloty;
+        std::mt19937 nahoda{std::random_device{}()};
+    };
+    struct Selhani {
         qint64 radek = 0;
-        qint64 cislo = 0;
-        qint64 citac = 0;
+        FailureReason duvod;
     };
 
-    std::optional<QString> spust_ulohu(const VstupyOkna& vstupy, const Nastaveni& nastaveni);
+    std::optional<QString> spust_ulohu(const VstupyOkna& vstupy, const Nastaveni& nastaveni,
+                                       std::optional<UpdateRun> run);
     bool parse_adresu(const QString& text, qint64& cislo, int& delka, std::optional<QString>& chyba);
     // Stop: every transfer ends now.
     void zastav();
-    // The direction, count, counter and address parts of the series typed.
-    std::optional<QString> nastav_serii(const VstupyOkna& v);
+    // The series typed: its direction, count, counter, addresses and names.
+    std::optional<QString> nastav_serii(const VstupyOkna& v, std::optional<UpdateRun> run,
+                                        std::optional<SerieKdekoli> kdekoli);
     // A job that passed its checks begins: its state afresh, the inputs locked.
     void zacni_ulohu(const VstupyOkna& v);
-    std::optional<QString> zkontroluj(const VstupyOkna& v);
-    QString adresa_radku(const Radek& r) const;
-    QString jmeno_radku(const Radek& r) const;
-    Radek radek_c(qint64 radek) const;
+    // The series the two addresses name, or why they name none.
+    std::variant<std::optional<SerieKdekoli>, QString> zkontroluj(const VstupyOkna& v) const;
     // Fills in the next rows; skips those already in the folder when asked.
     void priprav_dalsi();
+    bool uz_je_tam(const JobRow& r);
     std::optional<QString> spust_pripravene();
-    Pozadavek pozadavek(const Radek& r) const;
+    std::optional<QString> spust(int slot, const JobRow& r);
+    Pozadavek pozadavek(const JobRow& r) const;
     // One at a time: the images after row `radek` are asked for early.
     void pozadej_predem(int slot, qint64 radek);
-    std::optional<QString> dokonceni(int slot);
+    std::optional<QString> dokonceni();
     std::optional<QString> konec_ulohy();
     // Stop mode: the job ends at a failed image once those before it are in.
     std::optional<QString> konec_s_chybou();
+    void konec(JobOutcome::End end);
     bool nic_nebezi() const;
-    void zastav_vse(const QString& stav_radku);
+    void zastav_vse();
     void zrus_predem();
     // Cancels the images after row `radek` and prepares none.
     void zastav_za(qint64 radek);
     // Cancels row `radek` and those after it, running, pausing or prepared.
-    void zrus_od(qint64 radek, const QString& stav_radku);
-    void ukaz_prubeh();
+    void zrus_od(qint64 radek);
     int volny_slot() const;
     Bezici* bezici(int slot);
     // Starts the slot's pause before the row when one is due.
-    bool zacni_pauzu(int slot, const Radek& r);
-    bool pripona_z_typu() const { return m_kdekoli && m_kdekoli->pripona.isEmpty(); }
+    bool zacni_pauzu(int slot, const JobRow& r);
     bool soubezne() const { return m_nastaveni.parallel > 1; }
-    void zaznamenej(const Radek& r, ImageState state, const QString& soubor, qint64 velikost,
-                    const ReplyFacts& odpoved, const QString& duvod = {});
-    void zaznam_konec();
-    QString souhrn_aktualizace() const;
+    // The observers are told.
+    void oznam(const ImageEvent& e);
+    ImageEvent udalost(const JobRow& r, ImageStatus status) const;
+    // The observers are told how far the job is; `bezi`: a transfer has just reported.
+    void ukaz_prubeh(bool bezi);
+    UpdateOutcome souhrn_aktualizace() const;
 
     JobView& view;
     JobFetcher& fetcher;
@@ -220,34 +208,14 @@ private:
 
     // The running job.
     Nastaveni m_nastaveni;
-    QString m_slozka;             // the folder this job was started with
-    QString m_prvni_adresa;       // fetched as typed
-    int m_sirka = 1;              // the counter width, as typed at the start
-    qint64 m_citac0 = 0;
-    std::optional<SerieKdekoli> m_kdekoli;
-    qint64 m_dalsi = 1;           // the next row to prepare
-    std::vector<Radek> m_pripravene;
-    std::vector<std::optional<Bezici>> m_sloty;
-    qint64 m_hotovo = 0;          // rows finished, saved or not
-    qint64 m_ulozeno = 0;
-    qint64 m_selhalo = 0;
-    qint64 m_kopie = 0;                  // failed as the same picture as an earlier number's
-    qint64 m_prijato_hotovych = 0;
-    struct Selhani {
-        qint64 radek = 0;
-        QString duvod;
-    };
-    std::vector<Selhani> m_selhani;      // failed rows, in the order they failed
-    qint64 m_predem_do = 0;              // the last row asked for early
-    std::optional<Selhani> m_konci;      // stop mode: the failure that ends the job
-    std::unordered_map<qint64, QString> m_ulozene;   // row -> saved file
-    struct PauzaSlotu {
-        bool pouzit = false;   // the slot has started an image in this job
-        bool hotova = false;   // its pause has ended; the next image goes at once
-        Radek radek;           // the row waiting for it
-    };
-    std::vector<PauzaSlotu> m_pauzy;
-    std::mt19937 m_nahoda{std::random_device{}()};
-    JobRecorder* m_recorder = nullptr;
+    JobPlan m_plan;
     std::optional<UpdateRun> m_aktualizace;   // a job of "Stáhnout nové obrázky"
+    qint64 m_dalsi = 1;                       // the next row to prepare
+    std::vector<JobRow> m_pripravene;
+    std::vector<std::optional<Bezici>> m_sloty;
+    qint64 m_predem_do = 0;                   // the last row asked for early
+    std::optional<Selhani> m_konci;           // stop mode: the failure that ends the job
+    Pauzy m_pauzy;
+    JobTally m_vysledky;
+    std::vector<JobObserver*> m_observers;
 };

@@ -1,76 +1,116 @@
-// How a job ends: the summary, its boxes, and the first image's preview.
+// How each image ends, and how the job ends: its outcome, told to the
+// observers, and the first image's preview.
 
 #include "job/download_job.h"
-#include "job/souhrn.h"
-#include "job/update_summary.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
+namespace {
+
+ImageStatus failed_status(const FailureReason& why, const ReplyFacts& reply)
+{
+    if (reply.copy)
+        return ImageStatus::Copy;
+    if (why.kind == FailureReason::Kind::PlaceholderRedirect)
+        return ImageStatus::Placeholder;
+    return reply.missing ? ImageStatus::Missing : ImageStatus::Failed;
+}
+
+} // namespace
+
+std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& FileName, qint64 FileSize,
+                                                     const ReplyFacts& reply)
+{
+    if (!bezici(slot))
+        return std::nullopt;
+    const Bezici b = *m_sloty[size_t(slot)];
+    m_sloty[size_t(slot)].reset();
+    stav.soubor_rozpracovan = false;
+    // The file's own size: an empty body never reports progress, and a body
+    // that came compressed is larger on disk than on the wire. An empty body:
+    // the server has nothing under that number.
+    const QString jmeno = QFileInfo(FileName).fileName();
+    if (!jmeno.isEmpty())
+        m_vysledky.name(b.radek.radek, jmeno);   // its extension may have come with the reply
+    m_vysledky.saved(b.radek.radek, FileName, FileSize > 0, FileSize);
+    stav.posledni_velikost = FileSize;
+    stav.celkem_bajtu += FileSize;
+    ImageEvent e = udalost(b.radek, FileSize > 0 ? ImageStatus::Saved : ImageStatus::Empty);
+    e.file = FileName;
+    e.bytes = FileSize;
+    e.total = b.celkem;
+    e.reply = reply;
+    oznam(e);
+    return dokonceni();
+}
+
+std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason& why, const ReplyFacts& reply)
+{
+    if (!bezici(slot))
+        return std::nullopt;
+    const JobRow r = m_sloty[size_t(slot)]->radek;
+    m_sloty[size_t(slot)].reset();
+    m_vysledky.failed(r.radek, why, reply.copy);
+    ImageEvent e = udalost(r, failed_status(why, reply));
+    e.reason = why;
+    e.reply = reply;
+    oznam(e);
+    if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit)
+        return dokonceni();
+    // As one at a time would: the images before the failed one are still
+    // saved, those after it are not. None goes on behind the box.
+    zastav_za(r.radek);
+    zrus_predem();
+    if (!m_konci || r.radek < m_konci->radek)
+        m_konci = Selhani{r.radek, why};
+    return dokonceni();
+}
+
+void DownloadJob::konec(JobOutcome::End end)
+{
+    JobOutcome o = m_vysledky.outcome(stav.pocet);
+    o.end = end;
+    o.folder = m_plan.slozka;
+    if (end == JobOutcome::End::Failed && m_konci)
+        o.first = JobOutcome::Failure{m_konci->radek, m_vysledky.nameOf(m_konci->radek), m_konci->duvod};
+    if (m_aktualizace && end == JobOutcome::End::Finished)
+        o.update = souhrn_aktualizace();
+    for (JobObserver* observer : m_observers)
+        observer->jobEnded(o);
+}
+
 std::optional<QString> DownloadJob::konec_s_chybou()
 {
-    const Selhani s = *m_konci;
-    m_konci.reset();
     stav.soubor_rozpracovan = false;
     stav.zastavit = false;
-    QString text = QStringLiteral("Při stahování nastala chyba.");
-    if (!s.duvod.isEmpty())
-        text += QLatin1Char('\n') + s.duvod;
-    view.zprava_chyba(text);
-    view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
-    zaznam_konec();
+    konec(JobOutcome::End::Failed);
+    m_konci.reset();
+    view.zamknout_vstupy(false);
     return std::nullopt;
 }
 
 std::optional<QString> DownloadJob::konec_ulohy()
 {
-    view.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(stav.celkem_bajtu) + QStringLiteral(" bajtů."));
-    view.nastav_info2(pocet_stazenych(m_selhalo > 0 ? m_ulozeno : stav.pocet));
-    zaznam_konec();
-    if (m_aktualizace) {
-        const QString text = souhrn_aktualizace();
-        view.nastav_info2(text);
-        if (m_ulozeno == 0 && m_selhalo > 0)
-            view.zprava_chyba(text);
-        else
-            view.zprava_hotovo(text);
-    } else if (m_selhalo == 0) {
-        view.zprava_hotovo(QStringLiteral("Všechny obrázky byly staženy."));
-    } else {
-        // The first image of the series that failed says why.
-        const auto prvni = std::min_element(m_selhani.begin(), m_selhani.end(),
-                                            [](const Selhani& a, const Selhani& b) { return a.radek < b.radek; });
-        QString text = souhrn_ulohy(m_ulozeno, m_selhalo);
-        if (prvni != m_selhani.end() && !prvni->duvod.isEmpty())
-            text += QLatin1Char('\n')
-                + prvni_duvod(view.bunka(prvni->radek, 0), prvni->duvod, qint64(m_selhani.size()) - 1);
-        if (m_kopie > 0)
-            text += QLatin1Char('\n') + kopie_obrazku(m_kopie);
-        if (m_ulozeno == 0)
-            view.zprava_chyba(text);
-        else
-            view.zprava_hotovo(text);
-    }
-    stav.slozka_vysledku = m_slozka;
-    view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
     stav.zastavit = false;
+    konec(JobOutcome::End::Finished);
+    stav.slozka_vysledku = m_plan.slozka;
+    view.zamknout_vstupy(false);
     // The first image saved; none when every one failed.
-    qint64 prvni = 0;
-    for (const auto& [radek, cesta] : m_ulozene)
-        if (prvni == 0 || radek < prvni)
-            prvni = radek;
-    if (prvni == 0)
-        return std::nullopt;
-    return view.nahled_souboru(m_ulozene.at(prvni));
+    if (const auto prvni = m_vysledky.firstFile())
+        return view.nahled_souboru(*prvni);
+    return std::nullopt;
 }
 
-QString DownloadJob::souhrn_aktualizace() const
+UpdateOutcome DownloadJob::souhrn_aktualizace() const
 {
     const UpdateRun& a = *m_aktualizace;
     std::vector<qint64> nove;
     qint64 znovu = 0;
-    for (const auto& [radek, cesta] : m_ulozene) {
+    for (const auto& [radek, cesta] : m_vysledky.files()) {
         if (size_t(radek - 1) >= a.firstFresh)
             nove.push_back(a.numbers[size_t(radek - 1)]);
         else
@@ -86,8 +126,8 @@ QString DownloadJob::souhrn_aktualizace() const
             std::swap(o.from, o.to);
     }
     o.againSaved = znovu;
-    o.failed = m_selhalo;
+    o.failed = m_vysledky.failedCount();
     o.deletedSkipped = a.deletedSkipped;
     o.numberWidth = a.numberWidth;
-    return updateSummary(o);
+    return o;
 }

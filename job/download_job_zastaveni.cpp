@@ -2,41 +2,35 @@
 
 #include "job/download_job.h"
 
-namespace {
-
-const QString kZastaveno = QStringLiteral("Zastaveno");
-
-} // namespace
-
 void DownloadJob::zastav()
 {
     // Every transfer ends now; an older file of the same name stays.
-    zastav_vse(kZastaveno);
+    zastav_vse();
     m_konci.reset();
-    view.zamknout_vstupy(false);
     stav.stahovani_bezi = false;
-    zaznam_konec();
+    konec(JobOutcome::End::Stopped);
+    view.zamknout_vstupy(false);
 }
 
 void DownloadJob::zastav_za(qint64 radek)
 {
-    zrus_od(radek, kZastaveno);
+    zrus_od(radek);
     m_dalsi = stav.pocet + 1;
 }
 
-void DownloadJob::zrus_od(qint64 radek, const QString& stav_radku)
+void DownloadJob::zrus_od(qint64 radek)
 {
     for (size_t i = 0; i < m_sloty.size(); ++i) {
-        if (!m_sloty[i] || m_sloty[i]->radek < radek)
+        if (!m_sloty[i] || m_sloty[i]->radek.radek < radek)
             continue;
         if (m_sloty[i]->pauza)
             timers.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
-        view.nastav_bunku(m_sloty[i]->radek, 1, stav_radku);
+        oznam(udalost(m_sloty[i]->radek, ImageStatus::Stopped));
         m_sloty[i].reset();
     }
-    for (const Radek& r : m_pripravene)
-        view.nastav_bunku(r.radek, 1, stav_radku);
+    for (const JobRow& r : m_pripravene)
+        oznam(udalost(r, ImageStatus::Stopped));
     m_pripravene.clear();
 }
 
@@ -47,10 +41,10 @@ void DownloadJob::zrus_predem()
         fetcher.zrus(0);
 }
 
-void DownloadJob::zastav_vse(const QString& stav_radku)
+void DownloadJob::zastav_vse()
 {
     zrus_predem();
-    zrus_od(0, stav_radku);
+    zrus_od(0);
     m_konci.reset();
     stav.soubor_rozpracovan = false;
     stav.zastavit = false;

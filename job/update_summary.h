@@ -1,16 +1,9 @@
 #pragma once
 // The sentences that end "Stáhnout nové obrázky".
 
-#include <QString>
+#include "job/image_event.h"
 
-struct UpdateOutcome {
-    qint64 freshSaved = 0;   // past the last image saved before
-    qint64 from = 0, to = 0; // the first and last of those, in the series' order
-    qint64 againSaved = 0;   // failed or deleted before, saved now
-    qint64 failed = 0;
-    qint64 deletedSkipped = 0;
-    int numberWidth = 0;     // the number's fixed width in the address, 0 none
-};
+#include <QString>
 
 // "Staženo 10 nových obrázků (č. 121–130)." and what else happened.
 QString updateSummary(const UpdateOutcome& o);

@@ -9,6 +9,20 @@
 
 namespace {
 
+// What the fetcher's last answer said, read as it reports its end.
+ReplyFacts reply_of(const THTTPGet& g)
+{
+    ReplyFacts r;
+    r.missing = g.Missing();
+    r.copy = g.PlaceholderCopy();
+    r.finalUrl = g.FinalURL();
+    r.contentType = g.ContentType();
+    r.etag = g.ETag();
+    r.lastModified = g.LastModified();
+    r.fingerprint = g.BodyFingerprint();
+    return r;
+}
+
 void silence(THTTPGet* g)
 {
     g->OnProgress = nullptr;
@@ -36,14 +50,6 @@ THTTPGet*& FetcherSlots::get(int slot)
     return m_more[size_t(slot - 1)];
 }
 
-ReplyFacts FetcherSlots::lastReply(int slot) const
-{
-    const THTTPGet* g = slot == 0 ? m_first : slot <= int(m_more.size()) ? m_more[size_t(slot - 1)] : nullptr;
-    if (!g)
-        return {};
-    return {g->Missing(), g->PlaceholderCopy(), g->ETag(), g->LastModified()};
-}
-
 THTTPGet* FetcherSlots::create(int slot, const THTTPGet& settingsFrom)
 {
     auto* g = new THTTPGet(m_owner);
@@ -60,8 +66,10 @@ void FetcherSlots::bind(int slot, THTTPGet* g)
         if (!m_events.progress(slot, total, readed))
             throw std::runtime_error("Division by zero");
     };
-    g->OnDoneFile = [this, slot](QObject*, const QString& file, qint64 size) { m_events.done(slot, file, size); };
-    g->OnError = [this, slot, g](QObject*) { m_events.error(slot, g->LastError()); };
+    g->OnDoneFile = [this, slot, g](QObject*, const QString& file, qint64 size) {
+        m_events.done(slot, file, size, reply_of(*g));
+    };
+    g->OnError = [this, slot, g](QObject*) { m_events.error(slot, g->LastError(), reply_of(*g)); };
     g->OnRetryWait = [this, slot](QObject*, int attempt, int of, qint64) { m_events.retry(slot, attempt, of); };
 }
 

@@ -15,8 +15,8 @@ class TransferSeries;
 
 struct FetcherEvents {
     std::function<bool(int slot, qint64 total, qint64 readed)> progress;
-    std::function<void(int slot, const QString& file, qint64 size)> done;
-    std::function<void(int slot, const QString& reason)> error;
+    std::function<void(int slot, const QString& file, qint64 size, const ReplyFacts& reply)> done;
+    std::function<void(int slot, const FailureReason& why, const ReplyFacts& reply)> error;
     std::function<void(int slot, int attempt, int of)> retry;
 };
 
@@ -34,7 +34,6 @@ public:
     void uklid(const QString& slozka) override;
     // The job's transfers get their settings, built once.
     std::optional<QString> zacni(const Nastaveni& n) override;
-    ReplyFacts lastReply(int slot) const override;
     // Every transfer ends silently (the front end is closing).
     void zrus_vse();
 

@@ -216,6 +216,8 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_missing = !ok && (worker->Missing() || placeholder);
     m_copy = copy;
     m_connectionsOpened = worker->ConnectionsOpened();
+    m_finalUrl = worker->FinalURL();
+    m_fingerprint = worker->BodyFingerprint();
     if (ok) {
         if (OnDoneFile)
             OnDoneFile(this, target, worker->FileSize());

@@ -100,8 +100,10 @@ public:
     bool PlaceholderCopy() const { return m_copy; }
     // New connections the last transfer opened (0: it used a kept one).
     int ConnectionsOpened() const { return m_connectionsOpened; }
-    // Where the last probe's redirects ended.
+    // Where the last probe's or transfer's redirects ended.
     QString FinalURL() const { return m_finalUrl; }
+    // The fingerprint of the last transfer's body; 0 when none was kept.
+    quint64 BodyFingerprint() const { return m_fingerprint; }
 
 private:
     friend class THTTPGetThread;
@@ -125,6 +127,7 @@ private:
     bool m_copy = false;
     int m_connectionsOpened = 0;
     QString m_finalUrl;
+    quint64 m_fingerprint = 0;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;
 };

@@ -6,59 +6,79 @@
 
 #include <exception>
 
-JobRunner::JobRunner(JobView& view, std::function<void(const QString&)> error, const TransferSettings& base,
-                     QObject* parent)
-    : QObject(parent), m_error(std::move(error)), m_first(new THTTPGet(this))
+JobRunner::JobRunner(JobView& view, ErrorBox error, const TransferSettings& base, QObject* parent)
+    : QObject(parent), m_error(std::move(error)), m_own(new THTTPGet(this)), m_first(m_own)
 {
-    static_cast<TransferSettings&>(*m_first) = base;
-    // As a handler of the window would be: an error it raises is shown once.
-    auto guarded = [this](auto&& step) {
-        try {
-            show(step());
-        } catch (const std::exception& e) {
-            m_error(QString::fromUtf8(e.what()));
-        }
-    };
+    static_cast<TransferSettings&>(*m_own) = base;
+    auto* timers = new QtJobTimers([this] { tick(); }, [this](int slot) { pauseEnded(slot); }, this);
+    bind(view, *timers);
+}
+
+JobRunner::JobRunner(JobView& view, ErrorBox error, THTTPGet*& first, JobTimers& timers, QObject* parent)
+    : QObject(parent), m_error(std::move(error)), m_first(first)
+{
+    bind(view, timers);
+}
+
+void JobRunner::bind(JobView& view, JobTimers& timers)
+{
     m_fetcher = std::make_unique<FetcherSlots>(this, m_first, FetcherEvents{
+        // Not guarded: a report that cannot be shown fails the transfer.
         [this](int slot, qint64 total, qint64 readed) { return m_job->HTTPGet1Progress(slot, total, readed); },
-        [this, guarded](int slot, const QString& file, qint64 size) {
-            guarded([&] { return m_job->HTTPGet1DoneFile(slot, file, size); });
+        [this](int slot, const QString& file, qint64 size, const ReplyFacts& reply) {
+            guarded([&] { return m_job->HTTPGet1DoneFile(slot, file, size, reply); });
         },
-        [this, guarded](int slot, const QString& reason) { guarded([&] { return m_job->HTTPGet1Error(slot, reason); }); },
-        [this](int slot, int attempt, int of) { m_job->HTTPGet1RetryWait(slot, attempt, of); },
+        [this](int slot, const FailureReason& why, const ReplyFacts& reply) {
+            guarded([&] { return m_job->HTTPGet1Error(slot, why, reply); });
+        },
+        [this](int slot, int attempt, int of) {
+            guarded([&] {
+                m_job->HTTPGet1RetryWait(slot, attempt, of);
+                return std::optional<QString>();
+            });
+        },
     });
-    m_timers = new QtJobTimers([this, guarded] { guarded([this] { return m_job->Timer1Timer(); }); },
-                               [this, guarded](int slot) { guarded([&] { return m_job->konec_pauzy(slot); }); }, this);
-    m_job = std::make_unique<DownloadJob>(view, *m_fetcher, *m_timers);
+    m_job = std::make_unique<DownloadJob>(view, *m_fetcher, timers);
     m_job->reset();
 }
 
 JobRunner::~JobRunner()
 {
+    cancelAll();
+}
+
+void JobRunner::cancelAll()
+{
     m_job->zrus_vse();
     m_fetcher->zrus_vse();
 }
 
-void JobRunner::start(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
+void JobRunner::guarded(const std::function<std::optional<QString>()>& step)
 {
     try {
-        show(m_job->stahnout_obrazkyClick(vstupy, nastaveni));
+        if (const auto error = step())
+            m_error(*error);
     } catch (const std::exception& e) {
         m_error(QString::fromUtf8(e.what()));
     }
+}
+
+void JobRunner::start(const VstupyOkna& vstupy, const Nastaveni& nastaveni)
+{
+    guarded([&] { return m_job->stahnout_obrazkyClick(vstupy, nastaveni); });
 }
 
 void JobRunner::startUpdate(const VstupyOkna& vstupy, const Nastaveni& nastaveni, const UpdateRun& run)
 {
-    try {
-        show(m_job->stahnout_nove(vstupy, nastaveni, run));
-    } catch (const std::exception& e) {
-        m_error(QString::fromUtf8(e.what()));
-    }
+    guarded([&] { return m_job->stahnout_nove(vstupy, nastaveni, run); });
 }
 
-void JobRunner::show(const std::optional<QString>& error)
+void JobRunner::tick()
 {
-    if (error)
-        m_error(*error);
+    guarded([this] { return m_job->Timer1Timer(); });
+}
+
+void JobRunner::pauseEnded(int slot)
+{
+    guarded([&] { return m_job->konec_pauzy(slot); });
 }

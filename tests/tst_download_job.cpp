@@ -1,6 +1,8 @@
 // The job's decisions, driven through its two narrow interfaces with fakes.
 
 #include "job/download_job.h"
+#include "words/failure_text.h"
+#include "words/job_screen.h"
 #include "job/souhrn.h"
 
 #include <QTemporaryDir>
@@ -10,7 +12,7 @@
 
 namespace {
 
-struct FakeView : JobView, JobTimers {
+struct FakeView : JobView, JobScreen, JobTimers {
     VstupyOkna v;
     std::map<std::pair<qint64, int>, QString> cells;
     qint64 rows = 11;
@@ -33,7 +35,7 @@ struct FakeView : JobView, JobTimers {
         QVERIFY2(r >= 1 && r < rows, "cell outside the listing");
         cells[{r, c}] = t;
     }
-    QString bunka(qint64 r, int c) const override
+    QString bunka(qint64 r, int c) const
     {
         auto it = cells.find({r, c});
         return it == cells.end() ? QString() : it->second;
@@ -105,11 +107,13 @@ struct Rig {
     FakeView view;
     FakeFetcher fetcher;
     DownloadJob job{view, fetcher, view};
+    ScreenWords words{view};
     QTemporaryDir dir;
 
     Rig(const QString& a1, const QString& a2, int width = 3, const QString& base = "x")
     {
         job.reset();
+        job.setObservers({&words});
         view.v = {a1, a2, dir.path(), "1", width, base};
         job.nazev_souboruChange(base);
         job.adresa1Change(a1);
@@ -126,7 +130,7 @@ struct Rig {
         fetcher.running.erase(slot);
         return job.HTTPGet1DoneFile(slot, file, size);
     }
-    void fail(int slot = 0, const QString& why = {})
+    void fail(int slot = 0, const FailureReason& why = {})
     {
         fetcher.running.erase(slot);
         job.HTTPGet1Error(slot, why);
@@ -402,13 +406,14 @@ void TestDownloadJob::parallelFailureCancelsTheOthers()
 {
     // As one at a time would: what comes before the failed image is still
     // saved, what comes after it is not, and the box waits for the former.
-    const QString why = "Server odpověděl 404 (nenalezeno)";
+    const FailureReason why404 = FailureReason::status(404);
+    const QString why = failure_text(why404);
     Rig rig("http://x/a1.jpg", "http://x/a9.jpg");
     rig.view.n.parallel = 3;
     rig.click();
     QCOMPARE(rig.fetcher.started, (QStringList{"http://x/a1.jpg", "http://x/a2.jpg", "http://x/a3.jpg"}));
     rig.fetcher.running.erase(1);
-    rig.job.HTTPGet1Error(1, why);   // image 2
+    rig.job.HTTPGet1Error(1, why404);   // image 2
     QCOMPARE(rig.view.bunka(2, 1), QString("Nelze stáhnout"));
     QCOMPARE(rig.view.reasons[2], why);
     QCOMPARE(rig.view.bunka(3, 1), QString("Zastaveno"));
@@ -433,7 +438,7 @@ void TestDownloadJob::parallelFailureCancelsTheOthers()
         again.view.n.parallel = 3;
         again.click();
         again.fetcher.running.erase(2);
-        again.job.HTTPGet1Error(2, "Spojení odmítnuto");   // image 3
+        again.job.HTTPGet1Error(2, FailureReason::status(403));   // image 3
         if (stop) {
             again.click();
             QVERIFY(again.view.boxes.isEmpty());
@@ -443,7 +448,7 @@ void TestDownloadJob::parallelFailureCancelsTheOthers()
             continue;
         }
         again.fetcher.running.erase(1);
-        again.job.HTTPGet1Error(1, why);   // image 2
+        again.job.HTTPGet1Error(1, why404);   // image 2
         QVERIFY(again.view.boxes.isEmpty());
         again.finish(10, 0);
         QCOMPARE(again.view.boxes, QStringList{"Chyba: Při stahování nastala chyba.\n" + why});
@@ -492,22 +497,22 @@ void TestDownloadJob::parallelRowsInOrderAndTotals()
 
 void TestDownloadJob::skipPastAGap_data()
 {
-    // Image i fails with the reason "důvod i"; the box names the first one.
+    // Image i fails cut short after i bytes; the box names the first one.
     QTest::addColumn<QList<int>>("failing");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("preview");
     QTest::newRow("one of six") << QList<int>{3}
-                                << "Zpráva: Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout.\nx003.jpg: důvod 3"
+                                << "Zpráva: Staženo 5 obrázků, 1 obrázek se nepodařilo stáhnout.\nx003.jpg: Spojení se přerušilo (přijato 3 z 10 bajtů)"
                                 << "Staženo 5 obrázků." << "x001.jpg";
     QTest::newRow("first two") << QList<int>{1, 2}
-                               << "Zpráva: Staženy 4 obrázky, 2 obrázky se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 1 další)"
+                               << "Zpráva: Staženy 4 obrázky, 2 obrázky se nepodařilo stáhnout.\nx001.jpg: Spojení se přerušilo (přijato 1 z 10 bajtů) (a 1 další)"
                                << "Staženy 4 obrázky." << "x003.jpg";
     QTest::newRow("all but one") << QList<int>{1, 2, 3, 4, 6}
-                                 << "Zpráva: Stažen 1 obrázek, 5 obrázků se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 4 další)"
+                                 << "Zpráva: Stažen 1 obrázek, 5 obrázků se nepodařilo stáhnout.\nx001.jpg: Spojení se přerušilo (přijato 1 z 10 bajtů) (a 4 další)"
                                  << "Stažen 1 obrázek." << "x005.jpg";
     QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6}
-                         << "Chyba: Staženo 0 obrázků, 6 obrázků se nepodařilo stáhnout.\nx001.jpg: důvod 1 (a 5 dalších)"
+                         << "Chyba: Staženo 0 obrázků, 6 obrázků se nepodařilo stáhnout.\nx001.jpg: Spojení se přerušilo (přijato 1 z 10 bajtů) (a 5 dalších)"
                          << "Staženo 0 obrázků." << "";
 }
 
@@ -519,7 +524,7 @@ void TestDownloadJob::skipPastAGap()
     rig.click();
     for (int i = 1; i <= 6; ++i) {
         if (failing.contains(i))
-            rig.fail(0, QString("důvod %1").arg(i));
+            rig.fail(0, FailureReason::cutShort(i, 10));
         else
             rig.finish(10);
         if (i < 6)
@@ -528,7 +533,7 @@ void TestDownloadJob::skipPastAGap()
     QCOMPARE(rig.fetcher.started.size(), 6);
     for (int i : failing) {
         QCOMPARE(rig.view.bunka(i, 1), QString("Nelze stáhnout"));
-        QCOMPARE(rig.view.reasons[i], QString("důvod %1").arg(i));
+        QCOMPARE(rig.view.reasons[i], QString("Spojení se přerušilo (přijato %1 z 10 bajtů)").arg(i));
     }
     QFETCH(QString, box);
     QCOMPARE(rig.view.boxes, QStringList{box});

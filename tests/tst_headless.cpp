@@ -104,6 +104,7 @@ void TestHeadless::jobsRunOneAfterAnother()
     RecordingView view;
     QStringList errors;
     JobRunner runner(view, [&](const QString& e) { errors << e; });
+    view.watch(runner.job());
     Nastaveni n;
     n.parallel = parallel;
     n.prefetch = prefetch;
@@ -235,6 +236,7 @@ void TestHeadless::savedFilesNoteWhereTheyCameFrom()
     write_file(dir.filePath("b2.jpg"), "old");
     RecordingView view;
     JobRunner runner(view, [](const QString&) {});
+    view.watch(runner.job());
     Nastaveni n;
     n.retries = 0;
     n.referer = Nastaveni::Referer(referer);
@@ -343,6 +345,7 @@ void TestHeadless::placeholdersAreNotSaved()
     QTemporaryDir dir;
     RecordingView view;
     JobRunner runner(view, [](const QString&) {});
+    view.watch(runner.job());
     Nastaveni n;
     n.retries = 0;
     n.on_error = Nastaveni::PriChybe::Preskocit;
@@ -438,6 +441,7 @@ void TestHeadless::onlyWholePicturesAreSaved()
     TransferSettings base;
     base.RetryBaseMs = 50;
     JobRunner runner(view, [](const QString&) {}, base);
+    view.watch(runner.job());
     Nastaveni n;
     n.retries = 1;
     runner.start({server.url("/w/1.jpg"), server.url("/w/2.jpg"), dir.path(), "1", 1, "x"}, n);

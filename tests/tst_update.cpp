@@ -2,6 +2,7 @@
 // the server's series grown, and the updates that follow.
 
 #include "history/history_recorder.h"
+#include "history/history_rows.h"
 #include "history/series_history.h"
 #include "net/job_runner.h"
 #include "update/series_update.h"
@@ -32,6 +33,16 @@ struct Update {
     RecordingView view;
     QStringList errors;
     JobRunner runner{view, [this](const QString& e) { errors << e; }};
+    // What the job tells the history, when a test keeps one.
+    std::optional<HistoryRows> rows;
+    Update() { record(nullptr); }
+    void record(JobRecorder* recorder)
+    {
+        rows.reset();
+        if (recorder)
+            rows.emplace(*recorder);
+        view.watch(runner.job(), rows ? &*rows : nullptr);
+    }
     QString end;
     bool searching = false;
     Nastaveni n;
@@ -104,11 +115,11 @@ void TestUpdate::grownSeriesFetchesOnlyTheNew()
     u.n.probe_gap = 3;
     {
         HistoryRecorder recorder(historyPath, nullptr, {});
-        u.runner.job().setRecorder(&recorder);
+        u.record(&recorder);
         u.runner.start({server.url("/s/p1.jpg"), server.url("/s/p5.jpg"), folder, "1", 3, "x"}, u.n);
         QTRY_VERIFY_WITH_TIMEOUT(!u.runner.running(), 10000);
         recorder.flush();
-        u.runner.job().setRecorder(nullptr);
+        u.record(nullptr);
     }
     QVERIFY(!QFile::exists(folder + "/x002.jpg"));
     QVERIFY(QFile::exists(folder + "/x003.jpg"));
@@ -136,7 +147,7 @@ void TestUpdate::grownSeriesFetchesOnlyTheNew()
     const auto before = server.log().size();
 
     HistoryRecorder recorder(historyPath, nullptr, {});
-    u.runner.job().setRecorder(&recorder);
+    u.record(&recorder);
     u.run({server.url("/s/p1.jpg"), server.url("/s/p5.jpg"), folder, "1", 3, "x"}, history.get());
     QCOMPARE(u.errors, QStringList());
     QCOMPARE(u.view.boxes,
@@ -166,7 +177,7 @@ void TestUpdate::grownSeriesFetchesOnlyTheNew()
     for (size_t i = beforeSecond; i < log.size(); ++i)
         QVERIFY2(log[i].line.rfind("HEAD ", 0) == 0, log[i].line.c_str());
     QVERIFY(before < beforeSecond);
-    u.runner.job().setRecorder(nullptr);
+    u.record(nullptr);
 }
 
 void TestUpdate::oldFolderWithoutHistory()

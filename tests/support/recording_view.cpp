@@ -17,3 +17,12 @@ std::optional<QString> RecordingView::nahled_souboru(const QString& c)
     previews << c;
     return std::nullopt;
 }
+
+void RecordingView::watch(DownloadJob& job, JobObserver* first)
+{
+    std::vector<JobObserver*> observers;
+    if (first)
+        observers.push_back(first);
+    observers.push_back(&words);
+    job.setObservers(std::move(observers));
+}

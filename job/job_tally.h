@@ -1,0 +1,44 @@
+#pragma once
+// What a job's images came to, row by row: the files saved, the failures and
+// the counts that its outcome reports.
+
+#include "job/image_event.h"
+
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class JobTally {
+public:
+    void reset();
+    // The name a row's image is shown under; it may learn its extension with the reply.
+    void name(qint64 row, const QString& fileName) { m_names[row] = fileName; }
+    QString nameOf(qint64 row) const;
+    // A row's image was saved (or found already there); `bytes` were fetched for it.
+    void saved(qint64 row, const QString& path, bool nonEmpty, qint64 bytes);
+    void failed(qint64 row, const FailureReason& why, bool copy);
+    // The file of a row this job saved or found; nullopt otherwise.
+    std::optional<QString> fileOf(qint64 row) const;
+    // The file of the first row saved; nullopt when none was.
+    std::optional<QString> firstFile() const;
+    // Every row saved, with its file.
+    const std::unordered_map<qint64, QString>& files() const { return m_files; }
+
+    qint64 ended() const { return m_ended; }
+    qint64 savedCount() const { return m_saved; }
+    qint64 failedCount() const { return qint64(m_failures.size()); }
+    qint64 bytes() const { return m_bytes; }
+    // The figures of an outcome; its end, update and folder are the job's to fill in.
+    JobOutcome outcome(qint64 count) const;
+
+private:
+    std::unordered_map<qint64, QString> m_names;   // row -> file name
+    std::unordered_map<qint64, QString> m_files;   // row -> saved file
+    std::vector<JobOutcome::Failure> m_failures;   // in the order they failed
+    qint64 m_ended = 0;
+    qint64 m_saved = 0;
+    qint64 m_copies = 0;
+    qint64 m_bytes = 0;
+};
