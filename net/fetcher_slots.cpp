@@ -3,6 +3,7 @@
 #include "net/http_get.h"
 #include "net/temp_file.h"
 #include "net/transfer_series.h"
+#include "words/failure_text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -61,7 +62,7 @@ void FetcherSlots::bind(int slot, THTTPGet* g)
             throw std::runtime_error("Division by zero");
     };
     g->OnDoneFile = [this, slot](QObject*, const QString& file, qint64 size) { m_events.done(slot, file, size); };
-    g->OnError = [this, slot, g](QObject*) { m_events.error(slot, g->LastError()); };
+    g->OnError = [this, slot, g](QObject*) { m_events.error(slot, failure_text(g->LastError())); };
     g->OnRetryWait = [this, slot](QObject*, int attempt, int of, qint64) { m_events.retry(slot, attempt, of); };
 }
 
