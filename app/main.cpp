@@ -6,7 +6,7 @@
 #include "app/command_line.h"
 #include "app/leave.h"
 #include "cli/cli_main.h"
-#include "net/failure_reason.h"
+#include "words/failure_text.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 #include "app/pixlovec_f.h"
 #include "app/qt_translations.h"
 #include "app/unix_signals.h"
-#include "net/failure_reason.h"
+#include "words/failure_text.h"
 
 #include <QApplication>
 

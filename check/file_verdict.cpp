@@ -1,6 +1,6 @@
 #include "check/file_verdict.h"
 
-#include "net/failure_reason.h"
+#include "words/failure_text.h"
 
 QString checkStatusText(CheckStatus s)
 {

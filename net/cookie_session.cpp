@@ -4,6 +4,21 @@
 
 #include <QFile>
 
+namespace {
+
+// A share handle's result as the easy handle's nearest one: the reason
+// names easy results only.
+CURLcode shareCode(CURLSHcode rc)
+{
+    switch (rc) {
+    case CURLSHE_NOMEM: return CURLE_OUT_OF_MEMORY;
+    case CURLSHE_NOT_BUILT_IN: return CURLE_NOT_BUILT_IN;
+    default: return CURLE_FAILED_INIT;
+    }
+}
+
+} // namespace
+
 CookieSession::CookieSession(const QString& file) : m_file(QFile::encodeName(file)) {}
 
 CookieSession::~CookieSession()
@@ -12,13 +27,13 @@ CookieSession::~CookieSession()
         TransferEngine::instance().retire(m_share);
 }
 
-CURLSH* CookieSession::Share(QString& error)
+CURLSH* CookieSession::Share(FailureReason& error)
 {
     if (m_share)
         return m_share;
     CURLSH* share = curl_share_init();
     if (!share) {
-        error = QStringLiteral("libcurl could not be initialised");
+        error = FailureReason::of(Failure::LibraryNotStarted);
         return nullptr;
     }
     // Only the engine thread uses it, so it needs no lock functions. Names and
@@ -27,7 +42,7 @@ CURLSH* CookieSession::Share(QString& error)
     for (curl_lock_data what : {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
         const CURLSHcode rc = curl_share_setopt(share, CURLSHOPT_SHARE, what);
         if (rc != CURLSHE_OK) {
-            error = QString::fromUtf8(curl_share_strerror(rc));
+            error = FailureReason::withCode(FailureReason::Kind::CookiesRefused, shareCode(rc));
             curl_share_cleanup(share);
             return nullptr;
         }
@@ -46,7 +61,7 @@ CURLSH* CookieSession::Share(QString& error)
     if (loader)
         curl_easy_cleanup(loader);   // no cookie jar is set: nothing is written
     if (rc != CURLE_OK) {
-        error = QString::fromUtf8(curl_easy_strerror(rc));
+        error = FailureReason::withCode(FailureReason::Kind::CookiesRefused, rc);
         curl_share_cleanup(share);
         return nullptr;
     }

@@ -3,6 +3,8 @@
 // meanwhile, in a libcurl share handle of the job's own, so that they reach
 // every transfer of the job and no other. Nothing is ever written back.
 
+#include "job/failure_reason.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
 
     // Engine thread only: the share, made and filled on first use; null when
     // libcurl cannot make it (the reason is then in `error`).
-    CURLSH* Share(QString& error);
+    CURLSH* Share(FailureReason& error);
 
 private:
     QByteArray m_file;

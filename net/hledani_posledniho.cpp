@@ -2,9 +2,9 @@
 
 #include "job/hledani_zadani.h"
 
-#include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/transfer_series.h"
+#include "words/failure_text.h"
 
 #include <stdexcept>
 
@@ -21,7 +21,7 @@ HledaniPosledniho::HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSer
     m_get->OnProbe = [this](QObject*, long status, const QString& typ) { odpoved(status, typ); };
     m_get->OnError = [this](QObject*) {
         m_bezi = false;
-        m_udalosti.chyba(m_get->LastError());
+        m_udalosti.chyba(failure_text(m_get->LastError()));
     };
 }
 
@@ -74,7 +74,7 @@ void HledaniPosledniho::odpoved(long status, const QString& typ)
     const Odpoved o = odpoved_sondy(status, typ);
     if (o == Odpoved::Chyba) {
         m_bezi = false;
-        m_udalosti.chyba(reason_for_probe_status(status));
+        m_udalosti.chyba(failure_text(FailureReason::withCode(FailureReason::Kind::ProbeStatus, status)));
         return;
     }
     // A number answered with the host's placeholder is missing.
@@ -93,7 +93,7 @@ void HledaniPosledniho::konec()
     if (m_konec.prvni_chybi())
         m_udalosti.prvni_chybi();
     else if (m_konec.posledni() == HledaniKonce::kNejvyssi)
-        m_udalosti.chyba(reason_for(Failure::NoEnd));
+        m_udalosti.chyba(failure_text(FailureReason::of(Failure::NoEnd)));
     else
         m_udalosti.nalezeno(m_konec.posledni(), m_konec.text(m_konec.posledni()), m_konec.dotazu());
 }

@@ -1,7 +1,6 @@
 #include "net/http_get.h"
 
 #include "job/content_type.h"
-#include "net/failure_reason.h"
 #include "net/file_origin.h"
 #include "net/http_get_thread.h"
 #include "net/temp_file.h"
@@ -147,7 +146,7 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
         OnProgress(this, total, readed);
     } catch (const std::exception& e) {
         // A failing progress handler fails the transfer; it is not shown.
-        worker->Fail(QStringLiteral("Progress handler failed: %1").arg(QString::fromUtf8(e.what())));
+        worker->Fail(FailureReason::of(Failure::ProgressHandler));
         Cancel();
     }
 }
@@ -168,7 +167,7 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     if (worker->Probing())
         return ProbeEnded(worker);
     bool ok = worker->Succeeded() && !worker->Terminated();
-    QString error = worker->ErrorText();
+    FailureReason error = worker->Reason();
     const std::string temp = worker->TakeTempPath();
     const int fd = worker->TakeTempFd();
     QString target = worker->FileName();
@@ -197,7 +196,7 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         note_origin(fd, worker->URL(), worker->Referer());
         set_modified_time(fd, worker->ServerTime());
         if (const int err = publish_temp_file(fd, temp, path.toStdString()); err != 0) {
-            error = reason_for_file_error(err);
+            error = FailureReason::file(err, target);
             ok = false;
         }
     }
@@ -205,11 +204,11 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
         ::unlink(temp.c_str());
     if (fd >= 0)
         ::close(fd);
-    if (!ok && error.isEmpty())
-        error = reason_cancelled();
+    if (!ok && error.isNone())
+        error = FailureReason::cancelled();
 
     m_succeeded = ok;
-    m_lastError = ok ? QString() : error;
+    m_lastError = ok ? FailureReason() : std::move(error);
     m_contentType = worker->ContentType();
     m_etag = QString::fromStdString(worker->ETag());
     m_lastModified = QString::fromStdString(worker->LastModified());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "job/failure_reason.h"
 #include "net/transfer_series.h"
 #include "net/transfer_settings.h"
 
@@ -87,8 +88,9 @@ public:
 
     bool Busy() const { return Worker != nullptr; }
     bool Succeeded() const { return m_succeeded; }
-    // Why the last transfer failed, in Czech for the user ("Spojení odmítnuto").
-    QString LastError() const { return m_lastError; }
+    // Why the last transfer failed; none when it did not. Its words are
+    // words/failure_text's.
+    FailureReason LastError() const { return m_lastError; }
     // The last transfer's Content-Type; empty when it had none.
     QString ContentType() const { return m_contentType; }
     // The last transfer's ETag and Last-Modified, empty when not sent.
@@ -119,7 +121,7 @@ private:
 
     std::shared_ptr<THTTPGetThread> Worker;
     bool m_succeeded = false;
-    QString m_lastError;
+    FailureReason m_lastError;
     QString m_contentType;
     QString m_etag;
     QString m_lastModified;

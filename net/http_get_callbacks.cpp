@@ -5,7 +5,6 @@
 
 #include "net/cookie_session.h"
 #include "net/easy_info.h"
-#include "net/failure_reason.h"
 #include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread_detail.h"
@@ -108,7 +107,7 @@ bool THTTPGetThread::CheckResponse()
     // Where libcurl has no status, the status line as read here stands in.
     const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
     if (status < 200 || status > 299) {
-        Fail(reason_for_status(status));
+        Fail(FailureReason::status(status));
         m_statusRejected = true;
         return false;
     }
@@ -118,7 +117,7 @@ bool THTTPGetThread::CheckResponse()
     char* type = nullptr;
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
         && is_html_type(QString::fromUtf8(type))) {
-        Fail(reason_for(Failure::WebPage));
+        Fail(FailureReason::of(Failure::WebPage));
         m_statusRejected = true;
         m_page = true;
         m_permanent = true;
@@ -130,7 +129,7 @@ bool THTTPGetThread::CheckResponse()
     if (m_chunked)
         return true;
     if (m_badLength) {
-        Fail(reason_for(Failure::BadLength));
+        Fail(FailureReason::of(Failure::BadLength));
         m_permanent = true;
         return false;
     }
@@ -138,7 +137,7 @@ bool THTTPGetThread::CheckResponse()
         return true;
     // An empty text reply without a length is the only one taken at its word.
     if (s.BinaryData || m_wire > 0 || m_gotBody) {
-        Fail(reason_for(Failure::NoLength));
+        Fail(FailureReason::of(Failure::NoLength));
         m_permanent = true;
         return false;
     }
@@ -176,7 +175,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
     if (curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
         wire = t->m_wire;
     if (t->m_written + qint64(len) > kInflateRatio * qint64(wire) + kInflateSlack) {
-        t->Fail(reason_for(Failure::InflatesTooFar));
+        t->Fail(FailureReason::of(Failure::InflatesTooFar));
         t->m_permanent = true;
         return 0;
     }
@@ -187,7 +186,7 @@ size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            t->Fail(reason_for_file_error(errno));
+            t->Fail(FailureReason::file(errno, t->r.FileName));
             t->m_permanent = true;
             return 0;
         }

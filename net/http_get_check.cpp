@@ -4,7 +4,6 @@
 #include "net/http_get_thread.h"
 
 #include "job/picture_check.h"
-#include "net/failure_reason.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -62,14 +61,14 @@ bool THTTPGetThread::CheckPicture(bool& transient)
     case PictureVerdict::Unknown:
         return true;
     case PictureVerdict::Text:
-        Fail(reason_for(Failure::TextForPicture));
+        Fail(FailureReason::of(Failure::TextForPicture));
         return false;
     case PictureVerdict::Empty:
-        Fail(reason_for(Failure::EmptyBody));
+        Fail(FailureReason::of(Failure::EmptyBody));
         return false;
     case PictureVerdict::Damaged:
         // A cut-off copy in a cache may come whole the next time.
-        Fail(reason_for(Failure::DamagedPicture));
+        Fail(FailureReason::of(Failure::DamagedPicture));
         transient = true;
         return false;
     }

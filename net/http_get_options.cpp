@@ -5,7 +5,6 @@
 
 #include "net/cookie_session.h"
 #include "net/easy_info.h"
-#include "net/failure_reason.h"
 #include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread_detail.h"
@@ -98,7 +97,7 @@ bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
     PIXLOVEC_SET(CURLOPT_PREREQDATA, static_cast<void*>(this));
 #undef PIXLOVEC_SET
     if (rejected != CURLE_OK) {
-        Fail(reason_option_refused(rejectedName, rejected));
+        Fail(FailureReason::optionRefused(rejectedName, rejected));
         return false;
     }
     return SetRateLimit(easy);
@@ -117,7 +116,7 @@ bool THTTPGetThread::SetRateLimit(CURL* easy)
         name = "CURLOPT_BUFFERSIZE";
     }
     if (rc != CURLE_OK)
-        Fail(reason_option_refused(name, rc));
+        Fail(FailureReason::optionRefused(name, rc));
     return rc == CURLE_OK;
 }
 
@@ -177,7 +176,7 @@ bool THTTPGetThread::JoinCookies(CURL* easy)
 {
     if (!s.Cookies)
         return true;
-    QString error;
+    FailureReason error;
     CURLSH* share = s.Cookies->Share(error);
     if (!share) {
         Fail(error);
@@ -189,7 +188,7 @@ bool THTTPGetThread::JoinCookies(CURL* easy)
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (rc != CURLE_OK) {
-        Fail(reason_cookies_refused(rc));
+        Fail(FailureReason::withCode(FailureReason::Kind::CookiesRefused, rc));
         return false;
     }
     return true;

@@ -2,7 +2,6 @@
 
 #include "net/cookie_session.h"
 #include "net/easy_info.h"
-#include "net/failure_reason.h"
 #include "net/header_list.h"
 #include "net/http_date.h"
 #include "net/http_get.h"
@@ -77,17 +76,17 @@ void THTTPGetThread::Terminate()
     m_succeeded.store(false);
 }
 
-QString THTTPGetThread::ErrorText() const
+FailureReason THTTPGetThread::Reason() const
 {
     std::lock_guard lock(m_mutex);
-    return m_error;
+    return m_reason;
 }
 
-void THTTPGetThread::Fail(const QString& why)
+void THTTPGetThread::Fail(FailureReason why)
 {
     std::lock_guard lock(m_mutex);
-    if (m_error.isEmpty())
-        m_error = why;
+    if (m_reason.isNone())
+        m_reason = std::move(why);
 }
 
 void THTTPGetThread::Cancelled()
@@ -95,9 +94,9 @@ void THTTPGetThread::Cancelled()
     {
         // The failure of the attempt before is not why it ends.
         std::lock_guard lock(m_mutex);
-        m_error.clear();
+        m_reason = {};
     }
-    Fail(reason_cancelled());
+    Fail(FailureReason::cancelled());
     Complete();
 }
 
@@ -136,7 +135,7 @@ bool THTTPGetThread::OpenTemp()
     std::string path;
     const int fd = open_temp_file(folder_of(QFile::encodeName(r.FileName).toStdString()), path);
     if (fd < 0) {
-        Fail(reason_for_file_error(errno));
+        Fail(FailureReason::file(errno, r.FileName));
         m_permanent = true;
         return false;
     }
@@ -150,7 +149,7 @@ void THTTPGetThread::ResetAttempt()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_error.clear();
+        m_reason = {};
     }
     m_http2 = m_haveLength = m_badLength = m_chunked = false;
     m_length = -1;
@@ -172,11 +171,11 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     ResetAttempt();
 
     if (m_terminated.load()) {
-        Fail(reason_cancelled());
+        Fail(FailureReason::cancelled());
         return false;
     }
     if (m_url.isEmpty()) {
-        Fail(reason_for(Failure::InvalidUrl));
+        Fail(FailureReason::of(Failure::InvalidUrl));
         return false;
     }
 
@@ -184,7 +183,7 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
         curl_slist_free_all(m_headers);
     m_headers = make_header_list(HeaderLines());
     if (!m_headers) {
-        Fail(reason_for_curl(CURLE_OUT_OF_MEMORY, 0, m_host, s.ConnectTimeoutMs));
+        Fail(FailureReason::curl(CURLE_OUT_OF_MEMORY, 0, m_host, s.ConnectTimeoutMs));
         return false;
     }
 
@@ -230,7 +229,7 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     } detach {m_easy};
 
     if (m_terminated.load()) {
-        Fail(reason_cancelled());
+        Fail(FailureReason::cancelled());
         DropAttemptFile();
         return Next::Done;
     }
@@ -281,7 +280,7 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
     bool ok = false;
     transient = false;
     if (stalled) {
-        Fail(reason_for_stall(StallLimitMs()));
+        Fail(FailureReason::stall(StallLimitMs()));
         transient = true;
     } else if (m_statusRejected) {
         transient = is_transient_status(status);
@@ -289,12 +288,12 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
         transient = false;
     } else if (result != CURLE_OK) {
         const long osErrno = easy_info(m_easy, CURLINFO_OS_ERRNO, 0L);
-        Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
+        Fail(FailureReason::curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         // A chunked body that breaks its own framing will break it again.
         const bool badFraming = m_chunked && result == CURLE_RECV_ERROR && std::strstr(m_errorBuffer, "chunk");
         transient = is_transient_curl_error(result) && !badFraming;
     } else if (m_haveLength && !m_chunked && m_wire != m_length) {
-        Fail(reason_cut_short(m_wire, m_length));
+        Fail(FailureReason::cutShort(m_wire, m_length));
         transient = true;
     } else if (s.CheckPictures && !CheckPicture(transient)) {
     } else {
@@ -304,15 +303,15 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
     return ok;
 }
 
-THTTPGetThread::Next THTTPGetThread::FailAlong(const QString& why, bool transient)
+THTTPGetThread::Next THTTPGetThread::FailAlong(const FailureReason& why, bool transient)
 {
     if (m_terminated.load()) {
-        Fail(reason_cancelled());
+        Fail(FailureReason::cancelled());
         return Next::Done;
     }
     {
         std::lock_guard lock(m_mutex);
-        m_error = why;
+        m_reason = why;
     }
     return AfterFailure(transient);
 }

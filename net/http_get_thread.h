@@ -17,6 +17,7 @@
 
 #include <curl/curl.h>
 
+#include "job/failure_reason.h"
 #include "net/body_hash.h"
 #include "net/early_request.h"
 #include "net/transfer_settings.h"
@@ -59,7 +60,7 @@ public:
     // Ends a transfer that never got its own attempt (it waited for another
     // one to the same server, which could not reach it) as if its attempt had
     // failed for the same reason: a further attempt follows when allowed.
-    Next FailAlong(const QString& why, bool transient);
+    Next FailAlong(const FailureReason& why, bool transient);
     // Whether the last failed attempt was worth another.
     bool LastTransient() const { return m_lastTransient; }
     // The last attempt made no connection to the server (refused, no
@@ -86,10 +87,11 @@ public:
     bool Terminated() const { return m_terminated.load(); }
     bool Succeeded() const { return m_succeeded.load(); }
     // Records why the transfer failed; the first reason of an attempt stays.
-    void Fail(const QString& why);
+    void Fail(FailureReason why);
     // Engine thread: ends a transfer that waits for its next attempt.
     void Cancelled();
-    QString ErrorText() const;
+    // Why it failed; none while it has not.
+    FailureReason Reason() const;
     // Removes the temporary file if one exists, now.
     void DiscardTemp();
 
@@ -229,8 +231,8 @@ private:
     bool m_probeCut = false;   // the body was cut after its first bytes, on purpose
     long m_probeStatus = 0;
 
-    mutable std::mutex m_mutex;   // guards m_tempPath, m_error, m_fd hand-over
+    mutable std::mutex m_mutex;   // guards m_tempPath, m_reason, m_fd hand-over
     int m_fd = -1;
     std::string m_tempPath;
-    QString m_error;
+    FailureReason m_reason;
 };

@@ -4,7 +4,6 @@
 // Content-Type.
 
 #include "net/easy_info.h"
-#include "net/failure_reason.h"
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
 #include "net/retry_rules.h"
@@ -29,9 +28,9 @@ void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
     const bool ok = worker->Succeeded() && !worker->Terminated();
     m_succeeded = ok;
-    m_lastError = ok ? QString() : worker->ErrorText();
-    if (!ok && m_lastError.isEmpty())
-        m_lastError = reason_cancelled();
+    m_lastError = ok ? FailureReason() : worker->Reason();
+    if (!ok && m_lastError.isNone())
+        m_lastError = FailureReason::cancelled();
     m_contentType = worker->ContentType();
     m_connectionsOpened = worker->ConnectionsOpened();
     m_probeUsedGet = worker->ProbeUsedGet();
@@ -53,7 +52,7 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
     const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
                                    : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (rc != CURLE_OK) {
-        Fail(reason_probe_refused(rc));
+        Fail(FailureReason::withCode(FailureReason::Kind::ProbeRefused, rc));
         return false;
     }
     return true;
@@ -86,14 +85,14 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
     }
     bool transient = false;
     if (stalled) {
-        Fail(reason_for_stall(StallLimitMs()));
+        Fail(FailureReason::stall(StallLimitMs()));
         transient = true;
     } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
         const long osErrno = easy_info(m_easy, CURLINFO_OS_ERRNO, 0L);
-        Fail(reason_for_curl(result, osErrno, m_host, s.ConnectTimeoutMs));
+        Fail(FailureReason::curl(result, osErrno, m_host, s.ConnectTimeoutMs));
         transient = is_transient_curl_error(result);
     } else if (is_transient_status(status) && m_attempt < s.Retries) {
-        Fail(reason_for_status(status));
+        Fail(FailureReason::status(status));
         transient = true;
     } else {
         // Any status is an answer; what it means is the caller's to judge.

@@ -1,6 +1,5 @@
 #include "net/transfer_engine.h"
 
-#include "net/failure_reason.h"
 #include "net/transfer_engine_state.h"
 
 #include <curl/curl.h>
@@ -134,7 +133,7 @@ bool TransferEngine::State::perform()
         return true;
     // Nothing in the multi handle can go on: every transfer ends now with the
     // reason, rather than waiting for its time-out.
-    const QString why = reason_engine_failed(rc);
+    const FailureReason why = FailureReason::withCode(FailureReason::Kind::EngineFailed, rc);
     ended.clear();
     for (auto& [easy, t] : running) {
         t->Fail(why);
@@ -260,13 +259,13 @@ void TransferEngine::State::start(const std::shared_ptr<THTTPGetThread>& t)
         if (easy)
             giveBackFrom(*t, easy);
         else
-            t->Fail(reason_for(Failure::LibraryNotStarted));
+            t->Fail(FailureReason::of(Failure::LibraryNotStarted));
         settle(t.get(), false);
         finish(t);
         return;
     }
     if (const CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
-        t->Fail(reason_transfer_refused(rc));
+        t->Fail(FailureReason::withCode(FailureReason::Kind::TransferRefused, rc));
         giveBackFrom(*t, easy);
         settle(t.get(), false);
         finish(t);

@@ -58,7 +58,7 @@ void TransferEngine::State::settle(THTTPGetThread* t, bool failed)
     }
     auto held = std::move(o.held);
     o.held.clear();
-    const QString why = t->ErrorText();
+    const FailureReason why = t->Reason();
     for (auto& h : held)
         follow(h, h->FailAlong(why, t->LastTransient()));
 }

@@ -4,7 +4,6 @@
 #include "job/nastaveni.h"
 #include "net/cookie_session.h"
 #include "net/cookies_file.h"
-#include "net/failure_reason.h"
 #include "net/http_get_thread.h"
 #include "net/transfer_engine.h"
 
@@ -46,8 +45,8 @@ std::optional<TransferSeries::Refusal> TransferSeries::refusedAsPlaceholder(qint
 {
     const PlaceholderVerdict v = m_placeholders.judge(number, asked, finalUrl, fingerprint, size);
     switch (v.kind) {
-    case PlaceholderVerdict::Kind::RedirectedAway: return Refusal{reason_placeholder_redirect(finalUrl), false};
-    case PlaceholderVerdict::Kind::SameAs: return Refusal{reason_same_picture(v.sameAs), true};
+    case PlaceholderVerdict::Kind::RedirectedAway: return Refusal{FailureReason::placeholderRedirect(finalUrl), false};
+    case PlaceholderVerdict::Kind::SameAs: return Refusal{FailureReason::samePicture(v.sameAs), true};
     case PlaceholderVerdict::Kind::Kept: break;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 // the limit per server), and the images asked for early, found again by their
 // place in the series. Main thread only.
 
+#include "job/failure_reason.h"
 #include "job/placeholder_rules.h"
 #include "net/transfer_settings.h"
 
@@ -58,7 +59,7 @@ public:
     // Why the picture of `number` is not saved, as a placeholder of the host,
     // or nothing; a picture kept is remembered for the ones after it.
     struct Refusal {
-        QString reason;
+        FailureReason reason;
         bool copy = false;   // the same picture as an earlier number's
     };
     std::optional<Refusal> refusedAsPlaceholder(qint64 number, const QString& asked, const QString& finalUrl,

@@ -7,6 +7,7 @@
 #include "net/retry_rules.h"
 #include "net/split_url.h"
 #include "net/temp_file.h"
+#include "words/failure_text.h"
 
 #include "fixtures.h"
 #include "h2_server.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -28,7 +30,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A reason that differs reads as its words and its kind.
+char* toString(const FailureReason& r)
+{
+    return QTest::toString(QStringLiteral("%1 (kind %2)").arg(failure_text(r)).arg(int(r.kind)));
+}
+
 Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(FailureReason)
 Q_DECLARE_METATYPE(std::vector<Reply>)
 
 namespace {
@@ -142,6 +151,8 @@ private slots:
     void cancelDuringRetryWait();
     void refusedIsRetriedADiskErrorIsNot_data();
     void refusedIsRetriedADiskErrorIsNot();
+    void reasonIsAValue_data();
+    void reasonIsAValue();
     void extensionFromContentType_data();
     void extensionFromContentType();
     void temporaryFileIsLockedAndStaleOnesGo();
@@ -293,7 +304,7 @@ void TestFetcher::transfer()
     QCOMPARE(e.order.last(), succeeds ? QString("done") : QString("error"));
     QCOMPARE(g.Succeeded(), succeeds);
     QVERIFY(!g.Busy());
-    QTEST(g.LastError(), "reason");
+    QTEST(failure_text(g.LastError()), "reason");
 
     if (succeeds) {
         const QByteArray expected = reply.status == 302 ? finalBody : reply.body;
@@ -356,7 +367,7 @@ void TestFetcher::requestCarriesTheSettings()
     listen(g, e);
     g.FetchToFile();
     QVERIFY(e.ended());
-    QVERIFY2(e.order.last() == QString("done"), qPrintable(g.LastError()));
+    QVERIFY2(e.order.last() == QString("done"), qPrintable(failure_text(g.LastError())));
     QFETCH(QString, requestLine);
     QCOMPARE(server.requests(), std::vector<std::string>{requestLine.toStdString()});
     const auto sent = server.lastHeaders();
@@ -414,6 +425,7 @@ void TestFetcher::failingProgressHandlerFailsTheTransfer()
     g.FetchToFile();
     QTRY_VERIFY(e.ended());
     QCOMPARE(e.order.last(), QString("error"));
+    QCOMPARE(g.LastError(), FailureReason::of(Failure::ProgressHandler));
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
 
@@ -445,7 +457,8 @@ void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer()
         QTRY_VERIFY(e.ended());
     }
     QCOMPARE(e.order.last(), QString("error"));
-    QCOMPARE(g.LastError(), QString("Nedostatek paměti"));
+    QCOMPARE(g.LastError().kind, FailureReason::Kind::Curl);
+    QCOMPARE(g.LastError().code, long(CURLE_OUT_OF_MEMORY));
     QVERIFY(server.requests().empty());
     QVERIFY(!QFile::exists(dir.filePath("a.jpg")));
 }
@@ -644,7 +657,7 @@ void TestFetcher::httpsRejectsAnUntrustedCertificate()
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QCOMPARE(e.order, QStringList{"error"});
-    QCOMPARE(g.LastError(), QString("Certifikát serveru není důvěryhodný"));
+    QCOMPARE(failure_text(g.LastError()), QString("Certifikát serveru není důvěryhodný"));
     QCOMPARE(server.connectionCount(), 1);
     QVERIFY(!QFile::exists(dir.filePath("s.jpg")));
 }
@@ -694,7 +707,7 @@ void TestFetcher::compressedRepliesAreNotAskedForAndBounded()
         QCOMPARE(read_file(target), plain);
         QCOMPARE(e.doneSize, qint64(plain.size()));   // the file's size, not the wire's
     } else {
-        QCOMPARE(g.LastError(), QString("Server poslal data, která se po rozbalení nevejdou do rozumné velikosti"));
+        QCOMPARE(g.LastError(), FailureReason::of(Failure::InflatesTooFar));
         QCOMPARE(read_file(target), QByteArray("old file"));
     }
 }
@@ -745,7 +758,7 @@ void TestFetcher::transfersHeldForAnUnreachableServerFailWithIt()
     for (int i = 0; i < 3; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i)].ended(), 10000);
         QCOMPARE(events[size_t(i)].order, QStringList{"error"});
-        QCOMPARE(gets[size_t(i)]->LastError(), QString("Spojení se serverem se nepodařilo navázat do 0,5 s"));
+        QCOMPARE(failure_text(gets[size_t(i)]->LastError()), QString("Spojení se serverem se nepodařilo navázat do 0,5 s"));
     }
     stop = true;
     silent.join();
@@ -1092,7 +1105,7 @@ void TestFetcher::cancelDuringRetryWait()
     g.Cancel();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 2000);   // not a minute
     QCOMPARE(e.order, QStringList({"retry", "error"}));
-    QCOMPARE(g.LastError(), QString("Zrušeno"));
+    QCOMPARE(g.LastError(), FailureReason::cancelled());
     QVERIFY(!g.Busy());
     QCOMPARE(server.requestCount("/a.jpg"), 1);
     QCOMPARE(leftovers(dir.path()), QStringList());
@@ -1130,7 +1143,54 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot()
     QCOMPARE(int(e.retries.size()), retryEvents);
     QCOMPARE(e.order.last(), QString("error"));
     QCOMPARE(e.order.filter(kEnd).size(), 1);
-    QTEST(g.LastError(), "reason");
+    QTEST(failure_text(g.LastError()), "reason");
+}
+
+void TestFetcher::reasonIsAValue_data()
+{
+    // The target's name relative to the temporary folder; the reason's path is
+    // that name in it. A libcurl result is compared by its code: the system's
+    // error beside it is the kernel's to choose.
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<FailureReason>("reason");
+    Reply r = Reply::with("<html>missing</html>");
+    r.status = 404;
+    QTest::newRow("404") << r << "a.jpg" << FailureReason::status(404);
+    const QByteArray body = make_jpeg(QSize(64, 64));
+    QTest::newRow("body cut short") << Reply::with(body, Reply::Fault::CloseEarly, body.size() / 2) << "a.jpg"
+                                    << FailureReason::curl(CURLE_PARTIAL_FILE, 0, {}, 0);
+    QTest::newRow("folder missing") << Reply::with(body) << "missing/a.jpg"
+                                    << FailureReason::file(ENOENT, "missing/a.jpg");
+    QTest::newRow("target is a folder") << Reply::with(body) << "taken" << FailureReason::file(EISDIR, "taken");
+}
+
+void TestFetcher::reasonIsAValue()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, target);
+    QFETCH(FailureReason, reason);
+    TestServer server;
+    server.route("/a.jpg", reply);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("taken/inside"));
+    THTTPGet g;
+    g.URL = server.url("/a.jpg");
+    g.FileName = dir.filePath(target);
+    Events e;
+    listen(g, e);
+    g.FetchToFile();
+    QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
+    QCOMPARE(e.order.last(), QString("error"));
+    FailureReason got = g.LastError();
+    if (reason.kind == FailureReason::Kind::Curl) {
+        QCOMPARE(got.kind, reason.kind);
+        QCOMPARE(got.code, reason.code);
+        return;
+    }
+    if (reason.kind == FailureReason::Kind::File)
+        reason.text = dir.filePath(reason.text);
+    QCOMPARE(got, reason);
 }
 
 void TestFetcher::extensionFromContentType_data()
@@ -1292,7 +1352,7 @@ void TestFetcher::longNames()
     listen(g, e);
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
-    QVERIFY2(e.order.last() == "done", qPrintable(g.LastError()));
+    QVERIFY2(e.order.last() == "done", qPrintable(failure_text(g.LastError())));
     QCOMPARE(read_file(dir.filePath(name)), QByteArray("long"));
 }
 
@@ -1321,7 +1381,7 @@ void TestFetcher::severalAtOnceOverHttpsHttp11()
     }
     for (int i = 1; i <= 4; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i - 1)].ended(), 10000);
-        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(gets[size_t(i - 1)]->LastError()));
+        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(failure_text(gets[size_t(i - 1)]->LastError())));
     }
     QCOMPARE(server.maxOpenConnections(), 4);
     QCOMPARE(server.connectionCount(), 4);
@@ -1367,7 +1427,7 @@ void TestFetcher::http2()
     }
     for (int i = 1; i <= 3; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(events[size_t(i - 1)].ended(), 10000);
-        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(gets[size_t(i - 1)]->LastError()));
+        QVERIFY2(events[size_t(i - 1)].order.last() == "done", qPrintable(failure_text(gets[size_t(i - 1)]->LastError())));
         QCOMPARE(read_file(dir.filePath(QString("p%1.jpg").arg(i))), bodies[size_t(i - 1)]);
     }
 
@@ -1379,7 +1439,7 @@ void TestFetcher::http2()
         g.FileName = dir.filePath(QString("s%1.jpg").arg(i));
         g.FetchToFile();
         QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
-        QVERIFY2(e.order.last() == "done", qPrintable(g.LastError()));
+        QVERIFY2(e.order.last() == "done", qPrintable(failure_text(g.LastError())));
         QCOMPARE(g.ConnectionsOpened(), 0);
         QCOMPARE(read_file(e.doneFile), bodies[size_t(i - 1)]);
         QCOMPARE(e.progress.back(),
@@ -1434,7 +1494,7 @@ void TestFetcher::webPageIsNotAPicture()
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QCOMPARE(e.order.last(), saved ? QString("done") : QString("error"));
     QCOMPARE(read_file(target), saved ? body : QByteArray("older"));
-    QCOMPARE(g.LastError(), saved ? QString() : QString("Server poslal webovou stránku místo obrázku"));
+    QCOMPARE(g.LastError(), saved ? FailureReason() : FailureReason::of(Failure::WebPage));
     QCOMPARE(server.requestCount("/x005.jpg"), 1);
     QVERIFY(e.retries.empty());
 
@@ -1632,7 +1692,7 @@ void TestFetcher::probeFailures()
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QCOMPARE(e.errors, 1);
     QVERIFY(e.statuses.isEmpty());
-    QTEST(g.LastError(), "reason");
+    QTEST(failure_text(g.LastError()), "reason");
     QCOMPARE(e.retries, kind == 1 ? 0 : 1);
 }
 

@@ -1,2 +1,0 @@
-#pragma once
-#include "words/failure_text.h"
