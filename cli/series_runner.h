@@ -32,7 +32,7 @@ public:
     // run() returns 128 + sig at once.
     void stop(int sig);
     int signal() const { return m_signal; }
-    // What the last update said in the end ("Staženo 10 nových obrázků …");
+    // What the last update said in the end, its closing sentence;
     // empty after any other run.
     const QString& updateOutcome() const { return m_updateOutcome; }
 
