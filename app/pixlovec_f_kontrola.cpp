@@ -10,6 +10,7 @@
 #include "app/vypis_model.h"
 #include "job/hledani_zadani.h"
 #include "job/series_files.h"
+#include "job/series_key.h"
 #include "net/hledani_posledniho.h"
 #include "update/series_update.h"
 
@@ -45,24 +46,18 @@ void TForm1::ZkontrolovatSlozku1Click()
         chyba_vstupu(QStringLiteral("Složka %1 neexistuje.").arg(QDir::toNativeSeparators(slozka)));
         return;
     }
-    const auto citac = cislo_z_textu(pocitat_obrazky_od->text());
-    if (!citac) {
-        chyba_vstupu(chyba_prevodu(pocitat_obrazky_od->text()));
+    // The numbers a copy's reason names are those of the addresses, when they make a series.
+    const auto tvar = seriesShape(vstupy());
+    if (const auto* chyba = std::get_if<QString>(&tvar)) {
+        chyba_vstupu(*chyba);
         return;
     }
     auto k = std::make_unique<KontrolaOkna>();
     k->slozka = slozka;
     k->nazev = nazev_souboru->text();
-    k->sirka = std::clamp(delka_cisla->text().toInt(), 1, 9);
-    k->citac = *citac;
-    // The numbers a copy's reason names are those of the addresses, when they make a series.
-    k->tvar.counterStart = *citac;
-    k->tvar.width = k->sirka;
-    k->tvar.firstNumber = *citac;
-    if (const auto s = serie_kdekoli(ocistena_adresa(adresa1->text()), ocistena_adresa(adresa2->text()))) {
-        k->tvar.firstNumber = s->prvni;
-        k->tvar.descending = s->posledni < s->prvni;
-    }
+    k->tvar = std::get<SeriesShape>(tvar);
+    k->sirka = k->tvar.width;
+    k->citac = k->tvar.counterStart;
     const std::vector<SeriesFile> soubory = seriesFiles(k->slozka, k->nazev, k->sirka, k->citac);
     if (soubory.empty()) {
         zprava_hotovo(QStringLiteral("Ve složce není žádný soubor série %1.").arg(k->nazev));

@@ -223,14 +223,10 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     start.count = stav.pocet;
     start.folder = m_plan.slozka;
     start.update = m_aktualizace.has_value();
-    if (auto key = seriesKey(v.adresa1, v.adresa2, v.kam_ulozit, v.nazev_souboru)) {
-        SeriesShape shape;
-        shape.firstNumber = m_plan.prvni;
-        shape.counterStart = m_plan.citac0;
-        shape.width = m_plan.sirka;
-        shape.descending = m_plan.sestupne;
-        start.run = SeriesRun{*key, v.adresa1, v.adresa2, shape};
-    }
+    const auto shape = seriesShape(v, m_plan.kdekoli);
+    const auto key = seriesKey(v.adresa1, v.adresa2, v.kam_ulozit, v.nazev_souboru);
+    if (key && std::holds_alternative<SeriesShape>(shape))
+        start.run = SeriesRun{*key, v.adresa1, v.adresa2, std::get<SeriesShape>(shape)};
     for (JobObserver* o : m_observers)
         o->jobStarted(start);
     view.zamknout_vstupy(true);

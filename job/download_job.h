@@ -9,6 +9,7 @@
 #include "job/job_tally.h"
 #include "job/nastaveni.h"
 #include "job/stav_stahovani.h"
+#include "job/vstupy.h"
 
 #include <QString>
 
@@ -16,16 +17,6 @@
 #include <random>
 #include <variant>
 #include <vector>
-
-// What the user typed, read when a job starts.
-struct VstupyOkna {
-    QString adresa1;
-    QString adresa2;
-    QString kam_ulozit;
-    QString pocitat_obrazky_od;
-    int delka_cisla = 1;
-    QString nazev_souboru;
-};
 
 // What a job asks of its front end beyond what it tells its observers.
 class JobView {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString mark(int delkaPrvniho, int delkaPosledniho)
@@ -38,4 +40,21 @@ std::optional<SeriesKey> seriesKey(const QString& adresa1, const QString& adresa
     if (!s)
         return std::nullopt;
     return SeriesKey{markedAddress(*s), folderKey(folder), base};
+}
+
+std::variant<SeriesShape, QString> seriesShape(const VstupyOkna& v, const std::optional<SerieKdekoli>& serie)
+{
+    const auto citac = cislo_z_textu(v.pocitat_obrazky_od);
+    if (!citac)
+        return chyba_prevodu(v.pocitat_obrazky_od);
+    SeriesShape s;
+    s.counterStart = *citac;
+    s.width = std::clamp(v.delka_cisla, 1, 9);
+    s.firstNumber = *citac;
+    const auto k = serie ? serie : serie_kdekoli(ocistena_adresa(v.adresa1), ocistena_adresa(v.adresa2));
+    if (k) {
+        s.firstNumber = k->prvni;
+        s.descending = k->posledni < k->prvni;
+    }
+    return s;
 }

@@ -4,10 +4,12 @@
 
 #include "job/serie.h"
 #include "job/update_plan.h"
+#include "job/vstupy.h"
 
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 struct SeriesKey {
     QString address;
@@ -34,3 +36,9 @@ QString folderKey(const QString& folder);
 // The key of the series the fields name; nullopt when the addresses name none.
 std::optional<SeriesKey> seriesKey(const QString& adresa1, const QString& adresa2, const QString& folder,
                                    const QString& base);
+
+// The shape of the series the fields name: its first number and direction
+// from `serie` when the caller has one, otherwise from the two addresses
+// (from the counter's first value where they make no series), and the
+// counter's start and width. The reason when the counter is no number.
+std::variant<SeriesShape, QString> seriesShape(const VstupyOkna& v, const std::optional<SerieKdekoli>& serie = {});

@@ -83,14 +83,10 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy, const Nasta
                 st->present.insert(number);
         }
     } else {
-        const auto citac = cislo_z_textu(vstupy.pocitat_obrazky_od);
-        if (!citac)
-            return chyba_prevodu(vstupy.pocitat_obrazky_od);
-        st->shape.firstNumber = st->serie.prvni;
-        st->shape.counterStart = *citac;
-        st->shape.width = std::clamp(vstupy.delka_cisla, 1, 9);
-        const auto obe = serie_kdekoli(ocistena_adresa(vstupy.adresa1), ocistena_adresa(vstupy.adresa2));
-        st->shape.descending = obe && obe->posledni < obe->prvni;
+        auto shape = seriesShape(vstupy, st->serie);
+        if (const auto* chyba = std::get_if<QString>(&shape))
+            return *chyba;
+        st->shape = std::get<SeriesShape>(shape);
         st->firstAddress = ocistena_adresa(vstupy.adresa1);
     }
     // Files of the series that the history does not know of (another

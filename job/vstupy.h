@@ -1,0 +1,14 @@
+#pragma once
+// What the user typed for a job, a search, an update or a check.
+
+#include <QString>
+
+// What the user typed, read when a job starts.
+struct VstupyOkna {
+    QString adresa1;
+    QString adresa2;
+    QString kam_ulozit;
+    QString pocitat_obrazky_od;
+    int delka_cisla = 1;
+    QString nazev_souboru;
+};
