@@ -3,237 +3,155 @@
 
 #include "net/http_get_thread.h"
 
-#include "net/cookie_session.h"
 #include "net/easy_info.h"
-#include "net/header_list.h"
 #include "net/http_get.h"
 #include "net/http_get_thread_detail.h"
-#include "net/retry_rules.h"
 #include "job/content_type.h"
-#include "net/split_url.h"
 #include "net/temp_file.h"
-#include "net/transfer_series.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <ctime>
 #include <unistd.h>
 
 using namespace std::chrono;
 using namespace transfer_detail;
 
-namespace {
-
-bool allDigits(const std::string& s)
-{
-    if (s.empty())
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-std::string trim(std::string s)
-{
-    const auto ws = " \t\r\n";
-    s.erase(0, s.find_first_not_of(ws));
-    const auto end = s.find_last_not_of(ws);
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
-
 size_t THTTPGetThread::HeaderCallback(char* data, size_t size, size_t n, void* p)
 {
     auto* t = static_cast<THTTPGetThread*>(p);
     const size_t len = size * n;
-    t->m_lastActivity = Clock::now();
-    t->m_gotHeader = true;
-    const std::string line(data, len);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after a redirect or a 100): its own headers decide.
-        t->m_http2 = line.rfind("HTTP/2", 0) == 0 || line.rfind("HTTP/3", 0) == 0;
-        const auto space = line.find(' ');
-        t->m_status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
-        t->m_haveLength = t->m_badLength = t->m_chunked = false;
-        t->m_length = -1;
-        t->m_retryAfterMs.reset();
-        t->m_etag.clear();
-        t->m_lastModified.clear();
-        return len;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string::npos)
-        return len;
-    const std::string name = lower(trim(line.substr(0, colon)));
-    const std::string value = trim(line.substr(colon + 1));
-    if (name == "content-length") {
-        // libcurl alone would take "12abc" as 12.
-        if (!allDigits(value) || value.size() > 18) {
-            t->m_badLength = true;
-            t->m_haveLength = false;
-        } else {
-            t->m_length = std::stoll(value);
-            t->m_haveLength = true;
-        }
-    } else if (name == "transfer-encoding" && !t->m_http2) {
-        t->m_chunked = lower(value).find("chunked") != std::string::npos;
-    } else if (name == "retry-after") {
-        t->m_retryAfterMs = parse_retry_after(value, std::time(nullptr));
-    } else if (name == "etag") {
-        t->m_etag = value;
-    } else if (name == "last-modified") {
-        t->m_lastModified = value;
-    }
+    t->m_timing.touch(Clock::now());
+    t->m_head.read(data, len);
     return len;
 }
 
 bool THTTPGetThread::CheckResponse()
 {
-    m_checked = true;
+    m_verdict.startCheck();
     // Where libcurl has no status, the status line as read here stands in.
-    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
+    CURL* easy = m_easy.handle();
+    const long status = easy_info(easy, CURLINFO_RESPONSE_CODE, m_head.status());
     if (status < 200 || status > 299) {
         Fail(FailureReason::status(status));
-        m_statusRejected = true;
+        m_verdict.rejectStatus();
         return false;
     }
     // A page in place of a picture ("not found", a login wall, a hotlink
     // notice) fails as a 404 would, whatever its status; it is read and
     // dropped like an error page and never tried again.
     char* type = nullptr;
-    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
         && is_html_type(QString::fromUtf8(type))) {
         Fail(FailureReason::of(Failure::WebPage));
-        m_statusRejected = true;
-        m_page = true;
-        m_permanent = true;
+        m_verdict.rejectPage();
         return false;
     }
     // A chunked body ends with its last chunk and an HTTP/2 body with its
     // stream: libcurl fails either when cut short. Otherwise only a length
     // tells a whole body from a truncated one.
-    if (m_chunked)
+    if (m_head.chunked())
         return true;
-    if (m_badLength) {
+    if (m_head.badLength()) {
         Fail(FailureReason::of(Failure::BadLength));
-        m_permanent = true;
+        m_verdict.failForGood();
         return false;
     }
-    if (m_haveLength || m_http2)
+    if (m_head.haveLength() || m_head.http2())
         return true;
     // An empty text reply without a length is the only one taken at its word.
-    if (s.BinaryData || m_wire > 0 || m_gotBody) {
+    if (m_settings->BinaryData || m_body.wire() > 0 || m_body.gotBody()) {
         Fail(FailureReason::of(Failure::NoLength));
-        m_permanent = true;
+        m_verdict.failForGood();
         return false;
     }
     return true;
+}
+
+void THTTPGetThread::StartBody()
+{
+    m_body.startBody();
+    m_verdict.setAccepted(CheckResponse());
+    m_timing.firstByte();
+    curl_off_t sent = 0, answered = 0;
+    if (curl_easy_getinfo(m_easy.handle(), CURLINFO_PRETRANSFER_TIME_T, &sent) == CURLE_OK
+        && curl_easy_getinfo(m_easy.handle(), CURLINFO_STARTTRANSFER_TIME_T, &answered) == CURLE_OK)
+        m_timing.setRoundTrip(std::max<int64_t>(0, int64_t(answered - sent)));
 }
 
 size_t THTTPGetThread::WriteCallback(char* data, size_t size, size_t n, void* p)
 {
     auto* t = static_cast<THTTPGetThread*>(p);
     const size_t len = size * n;
-    t->m_lastActivity = Clock::now();
+    t->m_timing.touch(Clock::now());
     if (t->m_terminated.load())
         return 0;
-    if (t->r.Probe)
+    if (t->m_request.Probe)
         return t->ProbeWrite(len);
-    if (!t->m_checked) {
-        t->m_gotBody = true;
-        t->m_accepted = t->CheckResponse();
-        t->m_firstByte = t->m_lastActivity;
-        curl_off_t sent = 0, answered = 0;
-        if (curl_easy_getinfo(t->m_easy, CURLINFO_PRETRANSFER_TIME_T, &sent) == CURLE_OK
-            && curl_easy_getinfo(t->m_easy, CURLINFO_STARTTRANSFER_TIME_T, &answered) == CURLE_OK)
-            t->m_roundTripUs = std::max<int64_t>(0, int64_t(answered - sent));
-    }
-    if (!t->m_accepted) {
-        if (t->m_statusRejected && t->m_discarded + qint64(len) <= kErrorPageLimit) {
-            t->m_discarded += qint64(len);
+    if (!t->m_verdict.checked())
+        t->StartBody();
+    if (!t->m_verdict.accepted()) {
+        if (t->m_verdict.statusRejected() && t->m_body.discard(len, kErrorPageLimit))
             return len;
-        }
         return 0;
     }
-    if (t->m_fd < 0 && !t->OpenTemp())
+    return t->WriteBody(data, len);
+}
+
+size_t THTTPGetThread::WriteBody(const char* data, size_t len)
+{
+    if (m_handOver.fd() < 0 && !OpenTemp())
         return 0;
     curl_off_t wire = 0;
-    if (curl_easy_getinfo(t->m_easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
-        wire = t->m_wire;
-    if (t->m_written + qint64(len) > kInflateRatio * qint64(wire) + kInflateSlack) {
-        t->Fail(FailureReason::of(Failure::InflatesTooFar));
-        t->m_permanent = true;
+    if (curl_easy_getinfo(m_easy.handle(), CURLINFO_SIZE_DOWNLOAD_T, &wire) != CURLE_OK)
+        wire = m_body.wire();
+    if (m_body.inflatesTooFar(len, qint64(wire), kInflateRatio, kInflateSlack)) {
+        Fail(FailureReason::of(Failure::InflatesTooFar));
+        m_verdict.failForGood();
         return 0;
     }
+    const int fd = m_handOver.fd();
     const char* at = data;
     size_t left = len;
     while (left > 0) {
-        const ssize_t w = ::write(t->m_fd, at, left);
+        const ssize_t w = ::write(fd, at, left);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            t->Fail(FailureReason::file(errno, t->r.FileName));
-            t->m_permanent = true;
+            Fail(FailureReason::file(errno, m_request.FileName));
+            m_verdict.failForGood();
             return 0;
         }
         at += w;
         left -= size_t(w);
     }
-    t->m_written += qint64(len);
-    t->m_hash.add(data, len);
+    m_body.wrote(data, len);
     return len;
-}
-
-qint64 THTTPGetThread::ReportTotal() const
-{
-    return m_haveLength && !m_chunked ? m_length : -1;
 }
 
 int THTTPGetThread::ProgressCallback(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     // Bytes on the wire: a compressed body's percentage is against its length.
     auto* t = static_cast<THTTPGetThread*>(p);
-    t->m_wire = dlnow;
-    if (t->r.Progress && t->m_accepted && dlnow > 0 && dlnow != t->m_reported && !t->ReportPending.load()) {
-        const auto now = Clock::now();
-        if (now - t->m_lastReport >= kReportInterval) {
-            t->m_lastReport = now;
-            t->PostProgress(t->ReportTotal(), dlnow);
-        }
-    }
+    t->m_body.setWire(dlnow);
+    if (t->m_request.Progress && t->m_verdict.accepted() && t->m_progress.news(dlnow)
+        && t->m_progress.dueAt(Clock::now(), kReportInterval))
+        t->PostProgress(t->m_head.knownLength(), dlnow);
     return 0;
 }
 
 void THTTPGetThread::FlushProgress(Clock::time_point now)
 {
-    if (r.Progress && m_accepted && m_wire > 0 && m_wire != m_reported && !ReportPending.load()
-        && now - m_lastReport >= kReportInterval) {
-        m_lastReport = now;
-        PostProgress(ReportTotal(), m_wire);
-    }
+    if (m_request.Progress && m_verdict.accepted() && m_progress.news(m_body.wire())
+        && m_progress.dueAt(now, kReportInterval))
+        PostProgress(m_head.knownLength(), m_body.wire());
 }
 
 void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
 {
-    m_reported = readed;
-    ReportPending.store(true);
+    m_progress.posted(readed);
     auto self = shared_from_this();
     onMainThread([self, total, readed] {
-        self->ReportPending.store(false);
+        self->m_progress.delivered();
         if (self->Owner)
             self->Owner->RelayProgress(self, total, readed);
     });
@@ -241,12 +159,13 @@ void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
 
 bool THTTPGetThread::StalledAt(Clock::time_point now) const
 {
-    if (!m_requestSent)
+    // A transfer that waits for a connection to its server is not stalled.
+    if (!m_timing.sent())
         return false;
-    return now - m_lastActivity > milliseconds(StallLimitMs());
+    return m_timing.silentAt(now, milliseconds(StallLimitMs()));
 }
 
 int THTTPGetThread::PollMs() const
 {
-    return std::clamp(std::max(1, s.StallTimeoutMs) / 4, 1, int(kReportInterval.count()));
+    return std::clamp(std::max(1, m_settings->StallTimeoutMs) / 4, 1, int(kReportInterval.count()));
 }

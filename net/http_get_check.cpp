@@ -43,20 +43,22 @@ bool typeSaysImage(const QString& contentType)
 bool THTTPGetThread::CheckPicture(bool& transient)
 {
     transient = false;
+    const qint64 written = m_body.written();
+    const int fd = m_handOver.fd();
     PictureEnds ends;
-    ends.size = m_written;
-    if (m_fd >= 0 && m_written > 0) {
-        const qint64 tail = std::min(m_written, kPictureTailBytes);
-        if (m_written <= kPictureHeadBytes) {
+    ends.size = written;
+    if (fd >= 0 && written > 0) {
+        const qint64 tail = std::min(written, kPictureTailBytes);
+        if (written <= kPictureHeadBytes) {
             // A small picture is read once, whole: its head holds its tail.
-            ends.head = readAt(m_fd, 0, m_written);
+            ends.head = readAt(fd, 0, written);
             ends.tail = ends.head.right(tail);
         } else {
-            ends.head = readAt(m_fd, 0, kPictureHeadBytes);
-            ends.tail = readAt(m_fd, m_written - tail, tail);
+            ends.head = readAt(fd, 0, kPictureHeadBytes);
+            ends.tail = readAt(fd, written - tail, tail);
         }
     }
-    switch (check_picture(ends, typeSaysImage(m_contentType))) {
+    switch (check_picture(ends, typeSaysImage(m_outcome.contentType()))) {
     case PictureVerdict::Whole:
     case PictureVerdict::Unknown:
         return true;

@@ -4,30 +4,20 @@
 #include "net/http_get_thread.h"
 
 #include "net/cookie_session.h"
-#include "net/easy_info.h"
-#include "net/header_list.h"
-#include "net/http_get.h"
 #include "net/http_get_thread_detail.h"
-#include "net/retry_rules.h"
-#include "job/content_type.h"
-#include "net/split_url.h"
-#include "net/temp_file.h"
-#include "net/transfer_series.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <ctime>
-#include <unistd.h>
 
 using namespace std::chrono;
 using namespace transfer_detail;
 
 bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
 {
+    const TransferSettings& s = *m_settings;
+    const TransferRequest& r = m_request;
     // A rejected option would send another request than the one meant: the
     // first one rejected fails the transfer.
     CURLcode rejected = CURLE_OK;
@@ -42,18 +32,17 @@ bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
 #define PIXLOVEC_SET(option, value) set(option, value, #option)
     // String options are copied by libcurl; the header list and the error
     // buffer live in this object.
-    PIXLOVEC_SET(CURLOPT_URL, m_url.constData());
+    PIXLOVEC_SET(CURLOPT_URL, m_address.url().constData());
     PIXLOVEC_SET(CURLOPT_PRIVATE, static_cast<void*>(this));
     PIXLOVEC_SET(CURLOPT_NOSIGNAL, 1L);
-    PIXLOVEC_SET(CURLOPT_ERRORBUFFER, static_cast<char*>(m_errorBuffer));
+    PIXLOVEC_SET(CURLOPT_ERRORBUFFER, m_easy.errorBuffer());
     // HTTP/1.1 with keep-alive, and HTTP/2 wherever TLS offers it: a series
     // runs over one connection.
     PIXLOVEC_SET(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     // Transfers started together wait for the first connection to tell
     // whether it multiplexes, instead of each opening one.
     PIXLOVEC_SET(CURLOPT_PIPEWAIT, pipewait ? 1L : 0L);
-    PIXLOVEC_SET(CURLOPT_FRESH_CONNECT, m_fresh ? 1L : 0L);
-    m_fresh = false;
+    PIXLOVEC_SET(CURLOPT_FRESH_CONNECT, m_history.takeFresh() ? 1L : 0L);
     PIXLOVEC_SET(CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
     PIXLOVEC_SET(CURLOPT_PROTOCOLS_STR, "http,https");
     PIXLOVEC_SET(CURLOPT_FOLLOWLOCATION, 1L);
@@ -66,7 +55,7 @@ bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
     // Turns the decoder on for every encoding libcurl knows; the header list
     // above keeps it from being asked for.
     PIXLOVEC_SET(CURLOPT_ACCEPT_ENCODING, "");
-    PIXLOVEC_SET(CURLOPT_HTTPHEADER, m_headers);
+    PIXLOVEC_SET(CURLOPT_HTTPHEADER, m_easy.headers());
     if (!s.Agent.isEmpty())
         PIXLOVEC_SET(CURLOPT_USERAGENT, s.Agent.toUtf8().constData());
     if (!r.Referer.isEmpty())
@@ -92,7 +81,7 @@ bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
     // A transfer that waits for a connection to its server (a limit on
     // connections per server) is not stalled: the clock starts when its
     // request goes out. Making the connection has its own timeout.
-    m_requestSent = false;
+    m_timing.awaitRequest();
     PIXLOVEC_SET(CURLOPT_PREREQFUNCTION, &THTTPGetThread::RequestSentCallback);
     PIXLOVEC_SET(CURLOPT_PREREQDATA, static_cast<void*>(this));
 #undef PIXLOVEC_SET
@@ -105,6 +94,7 @@ bool THTTPGetThread::SetOptions(CURL* easy, bool pipewait)
 
 bool THTTPGetThread::SetRateLimit(CURL* easy)
 {
+    const TransferSettings& s = *m_settings;
     if (s.MaxRecvSpeed <= 0)
         return true;
     // The job shares its budget among its transfers; such a transfer has a
@@ -112,7 +102,7 @@ bool THTTPGetThread::SetRateLimit(CURL* easy)
     CURLcode rc = curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(s.MaxRecvSpeed));
     const char* name = "CURLOPT_MAX_RECV_SPEED_LARGE";
     if (rc == CURLE_OK) {
-        rc = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, LimitedReadBuffer());
+        rc = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, limited_read_buffer(s));
         name = "CURLOPT_BUFFERSIZE";
     }
     if (rc != CURLE_OK)
@@ -120,7 +110,7 @@ bool THTTPGetThread::SetRateLimit(CURL* easy)
     return rc == CURLE_OK;
 }
 
-QByteArrayList THTTPGetThread::HeaderLines() const
+QByteArrayList transfer_detail::header_lines(const TransferSettings& s)
 {
     QByteArrayList lines;
     // The user's Accept replaces ours rather than going beside it.
@@ -144,7 +134,7 @@ QByteArrayList THTTPGetThread::HeaderLines() const
     return lines;
 }
 
-long THTTPGetThread::LimitedReadBuffer() const
+long transfer_detail::limited_read_buffer(const TransferSettings& s)
 {
     // libcurl paces a limited transfer between its reads, but reads up to a
     // hundred buffers at once while the socket has data: with a large buffer a
@@ -155,25 +145,25 @@ long THTTPGetThread::LimitedReadBuffer() const
 
 int THTTPGetThread::StallLimitMs() const
 {
+    const TransferSettings& s = *m_settings;
     const int stall = std::max(1, s.StallTimeoutMs);
     if (s.MaxRecvSpeed <= 0)
         return stall;
     // A limited transfer is silent, by design, while it waits out the burst
     // it just read.
-    const qint64 burstMs = 100 * qint64(LimitedReadBuffer()) * 1000 / s.MaxRecvSpeed;
+    const qint64 burstMs = 100 * qint64(limited_read_buffer(s)) * 1000 / s.MaxRecvSpeed;
     return int(std::min<qint64>(std::max<qint64>(stall, 2 * burstMs), INT_MAX));
 }
 
 int THTTPGetThread::RequestSentCallback(void* p, char*, char*, int, int)
 {
-    auto* t = static_cast<THTTPGetThread*>(p);
-    t->m_requestSent = true;
-    t->m_lastActivity = Clock::now();
+    static_cast<THTTPGetThread*>(p)->m_timing.requestSent(Clock::now());
     return CURL_PREREQFUNC_OK;
 }
 
 bool THTTPGetThread::JoinCookies(CURL* easy)
 {
+    const TransferSettings& s = *m_settings;
     if (!s.Cookies)
         return true;
     FailureReason error;

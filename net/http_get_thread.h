@@ -1,25 +1,33 @@
 #pragma once
-// One transfer: its settings, its libcurl callbacks, the temporary file it
-// writes, its retries, and what it reports to the main thread. The engine
-// thread drives it; the main thread only cancels it and takes its result.
+// One transfer: its settings and request, its libcurl callbacks, and its
+// attempts, whose parts are small classes of their own (the response's head,
+// the body as it arrives and its verdict, the clock, the retries, the probe,
+// the progress reports, the hand-over to the main thread). The engine thread
+// drives it; the main thread only cancels it and takes its result.
 
-#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include <curl/curl.h>
 
 #include "job/failure_reason.h"
-#include "net/body_hash.h"
+#include "net/attempt_history.h"
+#include "net/attempt_timing.h"
+#include "net/body_verdict.h"
 #include "net/early_request.h"
+#include "net/easy_attempt.h"
+#include "net/probe_state.h"
+#include "net/progress_report.h"
+#include "net/received_body.h"
+#include "net/request_address.h"
+#include "net/response_head.h"
+#include "net/transfer_hand_over.h"
+#include "net/transfer_outcome.h"
 #include "net/transfer_settings.h"
 
 class THTTPGet;
@@ -40,20 +48,20 @@ public:
     // `pipewait`: wait for a connection that may multiplex rather than open one.
     bool BeginAttempt(CURL* easy, bool pipewait);
     // Scheme, host and port of the address; empty when it is not valid.
-    const std::string& Origin() const { return m_origin; }
-    bool Secure() const { return m_secure; }
+    const std::string& Origin() const { return m_address.origin(); }
+    bool Secure() const { return m_address.secure(); }
     // Whether the current attempt has a response yet, and of which version.
-    bool GotHeader() const { return m_gotHeader; }
+    bool GotHeader() const { return m_head.got(); }
     // Whether the current attempt has its connection (and its TLS handshake).
-    bool Connected() const { return m_requestSent; }
-    bool Http2() const { return m_http2; }
+    bool Connected() const { return m_timing.sent(); }
+    bool Http2() const { return m_head.http2(); }
     // Whether the transfer's handle takes a job's share, and is not pooled.
-    bool OwnShare() const { return bool(s.Cookies); }
+    bool OwnShare() const { return bool(m_settings->Cookies); }
     // A handle of its own, never pooled: one with a job's cookies (reset keeps
     // a handle's share and cookie engine), or with a read buffer sized to a
     // rate limit (libcurl refuses a new size while a used handle keeps its
     // buffer).
-    bool OwnHandle() const { return OwnShare() || s.MaxRecvSpeed > 0; }
+    bool OwnHandle() const { return OwnShare() || m_settings->MaxRecvSpeed > 0; }
     // The attempt on the easy handle has ended (already out of the multi
     // handle). `stalled`: no byte came for StallTimeoutMs.
     Next EndAttempt(CURLcode result, bool stalled);
@@ -62,12 +70,12 @@ public:
     // failed for the same reason: a further attempt follows when allowed.
     Next FailAlong(const FailureReason& why, bool transient);
     // Whether the last failed attempt was worth another.
-    bool LastTransient() const { return m_lastTransient; }
+    bool LastTransient() const { return m_history.lastTransient(); }
     // The last attempt made no connection to the server (refused, no
     // handshake, timed out while connecting).
-    bool Unreached() const { return m_unreached; }
+    bool Unreached() const { return m_history.unreached(); }
     // Time of the next attempt, after EndAttempt returned Wait.
-    Clock::time_point WaitUntil() const { return m_waitUntil; }
+    Clock::time_point WaitUntil() const { return m_history.waitUntil(); }
     bool StalledAt(Clock::time_point now) const;
     // How often the engine must look at this transfer while it runs.
     int PollMs() const;
@@ -75,7 +83,7 @@ public:
     void FlushProgress(Clock::time_point now);
     // Queues the outcome for the main thread; the engine lets go afterwards.
     void Complete();
-    bool Completed() const { return m_completed; }
+    bool Completed() const { return m_outcome.completed(); }
     // What the early-request rule judges this transfer's pace by.
     PaceFigures Figures(Clock::time_point now) const;
     // Its place among the images asked for early (net/early_request.h).
@@ -91,48 +99,45 @@ public:
     // Engine thread: ends a transfer that waits for its next attempt.
     void Cancelled();
     // Why it failed; none while it has not.
-    FailureReason Reason() const;
+    FailureReason Reason() const { return m_handOver.reason(); }
     // Removes the temporary file if one exists, now.
-    void DiscardTemp();
+    void DiscardTemp() { m_handOver.discard(); }
 
     // ---- main thread, after the completion arrived ----
-    const QString& FileName() const { return r.FileName; }
-    const QString& URL() const { return r.URL; }
-    const QString& Referer() const { return r.Referer; }
-    qint64 Number() const { return r.Number; }
+    const QString& FileName() const { return m_request.FileName; }
+    const QString& URL() const { return m_request.URL; }
+    const QString& Referer() const { return m_request.Referer; }
+    qint64 Number() const { return m_request.Number; }
     // Where the body came from after redirects, and its fingerprint.
-    const QString& FinalURL() const { return m_finalUrl; }
-    quint64 BodyFingerprint() const { return m_fingerprint; }
+    const QString& FinalURL() const { return m_outcome.finalUrl(); }
+    quint64 BodyFingerprint() const { return m_body.fingerprint(); }
     // The final response's Last-Modified when the settings keep it; -1 otherwise.
     std::time_t ServerTime() const;
     // The progress its completion reports: total (-1 unknown) and bytes.
-    bool HasFinalReport() const { return m_finalReport; }
-    qint64 FinalTotal() const { return ReportTotal(); }
-    qint64 FinalReaded() const { return m_wire; }
-    qint64 FileSize() const { return m_written; }
-    const QString& ContentType() const { return m_contentType; }
+    bool HasFinalReport() const { return m_progress.hasFinal(); }
+    qint64 FinalTotal() const { return m_head.knownLength(); }
+    qint64 FinalReaded() const { return m_body.wire(); }
+    qint64 FileSize() const { return m_body.written(); }
+    const QString& ContentType() const { return m_outcome.contentType(); }
     // The final answer's validators, and whether it said the image is not
     // there (404, 410, a page in its place) rather than failing otherwise.
-    const std::string& ETag() const { return m_etag; }
-    const std::string& LastModified() const { return m_lastModified; }
-    bool Missing() const { return m_status == 404 || m_status == 410 || m_page; }
-    int ConnectionsOpened() const { return m_connects; }
-    bool Probing() const { return r.Probe; }
+    const std::string& ETag() const { return m_head.etag(); }
+    const std::string& LastModified() const { return m_head.lastModified(); }
+    bool Missing() const { return m_head.status() == 404 || m_head.status() == 410 || m_verdict.page(); }
+    int ConnectionsOpened() const { return m_history.connects(); }
+    bool Probing() const { return m_request.Probe; }
     // A probe's final status, after redirects, and whether it had to be a GET.
-    long ProbeStatus() const { return m_probeStatus; }
-    bool ProbeUsedGet() const { return m_probeGet; }
+    long ProbeStatus() const { return m_probe.status(); }
+    bool ProbeUsedGet() const { return m_probe.usesGet(); }
     // The finished body, waiting to be moved over the target; its descriptor
     // still holds the lock and is closed by the caller after the rename.
-    std::string TakeTempPath();
-    int TakeTempFd();
+    std::string TakeTempPath() { return m_handOver.takePath(); }
+    int TakeTempFd() { return m_handOver.takeFd(); }
 
     // Main thread only: the component that receives this worker's events, or
     // null; before one takes it over, the series that asked for it early.
     THTTPGet* Owner = nullptr;
     std::weak_ptr<TransferSeries> Series;
-    // A progress report is queued and not yet delivered: set by the worker,
-    // cleared by the main thread.
-    std::atomic<bool> ReportPending{false};
 
     // Counts transfers between FetchToFile and their completion being queued.
     static void LiveAdd(int d);
@@ -160,79 +165,34 @@ private:
     Next AfterFailure(bool transient);
     // A job's cookies: its share handle, with the cookie engine on.
     bool JoinCookies(CURL* easy);
-    long LimitedReadBuffer() const;
     int StallLimitMs() const;
     static int RequestSentCallback(void* self, char*, char*, int, int);
-    QByteArrayList HeaderLines() const;
     bool OpenTemp();
-    void DropAttemptFile();
+    // The first byte of the body: the response is judged, its round trip taken.
+    void StartBody();
+    size_t WriteBody(const char* data, size_t len);
     void PostProgress(qint64 total, qint64 readed);
-    qint64 ReportTotal() const;
     static size_t HeaderCallback(char* data, size_t size, size_t n, void* self);
     static size_t WriteCallback(char* data, size_t size, size_t n, void* self);
     static int ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
 
+    // Never changed: the shared settings, what is asked for and where.
     std::shared_ptr<const TransferSettings> m_settings;
-    const TransferSettings& s;   // the shared settings, never changed
-    TransferRequest r;
+    TransferRequest m_request;
+    RequestAddress m_address;
+    // Any thread.
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_succeeded{false};
-
-    // Engine thread: the attempt in progress.
-    CURL* m_easy = nullptr;
-    QByteArray m_url;
-    std::string m_origin;
-    QString m_host;
-    bool m_secure = false;
-    curl_slist* m_headers = nullptr;
-    char m_errorBuffer[CURL_ERROR_SIZE] = {};
-    int m_attempt = 0;           // further attempts made after transient failures
-    bool m_freshTried = false;   // the request was sent again on a new connection
-    bool m_fresh = false;        // the next attempt must not reuse a connection
-    Clock::time_point m_waitUntil;
-    // Of the current response (a redirect starts a new one).
-    bool m_http2 = false;
-    bool m_haveLength = false;
-    bool m_badLength = false;
-    bool m_chunked = false;
-    qint64 m_length = -1;
-    std::optional<int64_t> m_retryAfterMs;
-    bool m_gotHeader = false;
-    // Of the body.
-    bool m_checked = false;
-    bool m_gotBody = false;
-    bool m_accepted = false;
-    bool m_statusRejected = false;   // a non-2xx answer: its page is read and dropped
-    bool m_permanent = false;        // nothing another attempt could change
-    bool m_lastTransient = false;
-    bool m_completed = false;
-    long m_status = 0;                   // of the current response
-    std::string m_etag;                  // of the current response
-    std::string m_lastModified;
-    bool m_page = false;                 // a web page came in place of the picture
-    Clock::time_point m_firstByte;       // of the body
-    int64_t m_roundTripUs = 0;           // request sent to first byte of the answer
-    bool m_unreached = false;
-    qint64 m_discarded = 0;
-    qint64 m_written = 0;            // decoded bytes in the file
-    qint64 m_wire = 0;               // bytes received, before decoding
-    qint64 m_reported = -1;
-    bool m_finalReport = false;
-    Clock::time_point m_lastActivity;
-    bool m_requestSent = false;   // the attempt has its connection
-    Clock::time_point m_lastReport;
-    int m_connects = 0;
-    QString m_contentType;
-    BodyHash m_hash;
-    quint64 m_fingerprint = 0;
-    QString m_finalUrl;
-    // Of a probe.
-    bool m_probeGet = false;
-    bool m_probeCut = false;   // the body was cut after its first bytes, on purpose
-    long m_probeStatus = 0;
-
-    mutable std::mutex m_mutex;   // guards m_tempPath, m_reason, m_fd hand-over
-    int m_fd = -1;
-    std::string m_tempPath;
-    FailureReason m_reason;
+    // Engine thread: the attempt in progress and the ones before it.
+    EasyAttempt m_easy;
+    AttemptHistory m_history;
+    AttemptTiming m_timing;
+    ResponseHead m_head;
+    BodyVerdict m_verdict;
+    ReceivedBody m_body;
+    ProbeState m_probe;
+    // Engine thread, then read by the main thread after the completion.
+    TransferOutcome m_outcome;
+    ProgressReport m_progress;
+    TransferHandOver m_handOver;
 };

@@ -2,6 +2,9 @@
 // What the files of one transfer (net/http_get_thread*.cpp) share: their
 // limits, and the way to the main thread.
 
+#include "net/transfer_settings.h"
+
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -26,6 +29,11 @@ inline constexpr long kCaCacheSeconds = 24 * 3600;
 // kilobytes of zeros must not fill the disk.
 inline constexpr qint64 kInflateRatio = 100;
 inline constexpr qint64 kInflateSlack = 1024 * 1024;
+
+// The request's header lines under the settings (http_get_options.cpp).
+QByteArrayList header_lines(const TransferSettings& s);
+// A read buffer that keeps a limited rate's pace.
+long limited_read_buffer(const TransferSettings& s);
 
 template <typename F>
 void onMainThread(F&& f)

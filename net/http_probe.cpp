@@ -45,11 +45,8 @@ void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
 
 bool THTTPGetThread::BeginProbe(CURL* easy)
 {
-    m_probeCut = false;
-    m_probeStatus = 0;
-    if (!m_probeGet)
-        m_probeGet = r.RangedProbe;
-    const CURLcode rc = m_probeGet ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
+    m_probe.start(m_request.RangedProbe);
+    const CURLcode rc = m_probe.usesGet() ? curl_easy_setopt(easy, CURLOPT_RANGE, "0-0")
                                    : curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (rc != CURLE_OK) {
         Fail(FailureReason::withCode(FailureReason::Kind::ProbeRefused, rc));
@@ -60,13 +57,12 @@ bool THTTPGetThread::BeginProbe(CURL* easy)
 
 size_t THTTPGetThread::ProbeWrite(size_t len)
 {
-    const long status = easy_info(m_easy, CURLINFO_RESPONSE_CODE, m_status);
+    const long status = easy_info(m_easy.handle(), CURLINFO_RESPONSE_CODE, m_head.status());
     const qint64 limit = status >= 200 && status <= 299 ? kRangedBody : kErrorPage;
-    if (m_discarded + qint64(len) > limit) {
-        m_probeCut = true;   // the answer is known; the rest is not wanted
+    if (!m_body.discard(len, limit)) {
+        m_probe.cut();
         return 0;
     }
-    m_discarded += qint64(len);
     return len;
 }
 
@@ -77,28 +73,27 @@ THTTPGetThread::Next THTTPGetThread::EndProbe(CURLcode result, bool stalled, lon
     // answer to HEAD reads as a broken answer to the next request on that
     // connection. Such an answer tells nothing of the number asked about.
     const bool unreadable = result == CURLE_WEIRD_SERVER_REPLY
-        || (result == CURLE_UNSUPPORTED_PROTOCOL && !m_gotHeader);   // HTTP/0.9 to libcurl
-    if (!m_probeGet && !stalled && (status == 405 || status == 501 || dropped || unreadable)) {
-        m_probeGet = true;
-        m_fresh = dropped || unreadable;
+        || (result == CURLE_UNSUPPORTED_PROTOCOL && !m_head.got());   // HTTP/0.9 to libcurl
+    if (!m_probe.usesGet() && !stalled && (status == 405 || status == 501 || dropped || unreadable)) {
+        m_probe.useGet();
+        m_history.needFresh(dropped || unreadable);
         return Next::Again;
     }
     bool transient = false;
     if (stalled) {
         Fail(FailureReason::stall(StallLimitMs()));
         transient = true;
-    } else if (result != CURLE_OK && !(m_probeCut && result == CURLE_WRITE_ERROR)) {
-        const long osErrno = easy_info(m_easy, CURLINFO_OS_ERRNO, 0L);
-        Fail(FailureReason::curl(result, osErrno, m_host, s.ConnectTimeoutMs));
+    } else if (result != CURLE_OK && !(m_probe.wasCut() && result == CURLE_WRITE_ERROR)) {
+        const long osErrno = easy_info(m_easy.handle(), CURLINFO_OS_ERRNO, 0L);
+        Fail(FailureReason::curl(result, osErrno, m_address.host(), m_settings->ConnectTimeoutMs));
         transient = is_transient_curl_error(result);
-    } else if (is_transient_status(status) && m_attempt < s.Retries) {
+    } else if (is_transient_status(status) && m_history.further() < m_settings->Retries) {
         Fail(FailureReason::status(status));
         transient = true;
     } else {
         // Any status is an answer; what it means is the caller's to judge.
-        m_probeStatus = status;
-        const char* final = easy_info<char*>(m_easy, CURLINFO_EFFECTIVE_URL, nullptr);
-        m_finalUrl = final ? QString::fromUtf8(final) : r.URL;
+        m_probe.answered(status);
+        m_outcome.setFinalUrl(easy_info<char*>(m_easy.handle(), CURLINFO_EFFECTIVE_URL, nullptr), m_request.URL);
         m_succeeded.store(true);
         return Next::Done;
     }
