@@ -19,7 +19,7 @@ void TForm1::NajitPosledni1Click()
 {
     if (m_job->state().stahovani_bezi || searching())
         return;
-    const auto zadani = zadani_hledani(adresa1->text(), adresa2->text());
+    const auto zadani = searchInput(adresa1->text(), adresa2->text());
     if (const auto* chyba = std::get_if<QString>(&zadani)) {
         chyba_vstupu(*chyba);
         return;

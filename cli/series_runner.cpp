@@ -127,7 +127,7 @@ int SeriesRunner::run(const CliOptions& o)
 
 std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out)
 {
-    const auto zadani = zadani_hledani(o.first, o.last);
+    const auto zadani = searchInput(o.first, o.last);
     if (const auto* chyba = std::get_if<QString>(&zadani)) {
         out.error(*chyba);
         return exit_code::kBadInput;

@@ -1,5 +1,6 @@
 #include "job/download_job.h"
 
+#include "job/address_checks.h"
 #include "job/folders.h"
 
 #include <QFileInfo>
@@ -86,18 +87,9 @@ std::variant<std::optional<SerieKdekoli>, QString> DownloadJob::zkontroluj(const
     std::optional<SerieKdekoli> kdekoli;
     if (v.adresa1.isEmpty() || v.adresa2.isEmpty())
         return QStringLiteral("Nejsou vyplněny obě adresy.");
-    if (v.adresa1 == v.adresa2)
-        return QStringLiteral("Adresy jsou stejné.");
-    std::optional<QString> adresy;
-    if (!ma_priponu(v.adresa1) || !neni_htm(v.adresa1) || cislo_pred_priponou(v.adresa1).isEmpty())
-        adresy = QStringLiteral("První adresa není platná.");
-    else if (!ma_priponu(v.adresa2) || cislo_pred_priponou(v.adresa2).isEmpty())
-        adresy = QStringLiteral("Druhá adresa není platná.");
-    else if (pripona_adresy(v.adresa1) != pripona_adresy(v.adresa2))
-        adresy = QStringLiteral("Přípony souborů jsou rozdílné.");
-    else if (stav.prvni_cislo == -1 || stav.posledni_cislo == -1)
-        adresy = QStringLiteral("Nebylo nalezeno pořadové číslo u obrázků.");
-    if (adresy) {
+    // Equal addresses never make a series anywhere, so "Adresy jsou stejné."
+    // stands among the faults below, after the first address's own.
+    if (auto adresy = addressFault(v.adresa1, v.adresa2, stav.prvni_cislo != -1, stav.posledni_cislo != -1)) {
         // Galleries that number their images elsewhere in the address.
         if (neni_htm(v.adresa1))
             kdekoli = serie_kdekoli(v.adresa1, v.adresa2);

@@ -11,17 +11,13 @@ bool pevna(int delka, qint64 cislo)
 
 } // namespace
 
-std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const QString& adresa2)
+std::variant<SerieKdekoli, QString> searchInput(const QString& first, const QString& second)
 {
-    const QString a1 = ocistena_adresa(adresa1);
-    const QString a2 = ocistena_adresa(adresa2);
+    const QString a1 = ocistena_adresa(first);
+    const QString a2 = ocistena_adresa(second);
     std::optional<SerieKdekoli> s;
-    if (!a2.isEmpty()) {
-        SerieDvouAdres d = serie_dvou_adres(a1, a2);
-        if (!d.chyba.isEmpty())
-            return d.chyba;
-        s = std::move(d.serie);
-    }
+    if (!a2.isEmpty())
+        s = serie_dvou_adres(a1, a2).serie;   // none when a2 is not of this series
     if (!s)
         s = serie_prvni_adresy(a1);
     if (!s)
@@ -33,6 +29,17 @@ std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const
         m.delka_posledniho = sirka(m.delka_prvniho);
     s->posledni = s->prvni;
     return *s;
+}
+
+std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const QString& adresa2)
+{
+    const QString a2 = ocistena_adresa(adresa2);
+    if (!a2.isEmpty()) {
+        const SerieDvouAdres d = serie_dvou_adres(ocistena_adresa(adresa1), a2);
+        if (!d.chyba.isEmpty())
+            return d.chyba;
+    }
+    return searchInput(adresa1, adresa2);
 }
 
 int pevna_sirka(const SerieKdekoli& s)

@@ -1,5 +1,5 @@
 #pragma once
-// What "Najít poslední obrázek" asks about and how it reads the server's answers.
+// What a search for a series' end asks about and how it reads the server's answers.
 
 #include "job/serie.h"
 
@@ -7,10 +7,19 @@
 
 #include <variant>
 
-// The series to search: the places where the two addresses differ when they
-// make a series, otherwise the first address's own number. Each place keeps
-// the first address's padding: a leading zero fixes the width, none lets the
-// number grow. The text of the input error when there is none to search.
+// What "Najít poslední obrázek" (and --find-last, --print-last) searches.
+// The second address is the search's answer, not its question: one of the
+// same series (as Start reads two addresses) says which places hold the
+// number; anything else there, another series or text that is no address,
+// is set aside and the first address's own number is searched. Each place
+// keeps the first address's padding: a leading zero fixes the width, none
+// lets the number grow. The only input error is the first address's own: it
+// has no number.
+std::variant<SerieKdekoli, QString> searchInput(const QString& first, const QString& second);
+
+// The two addresses read as one series, for what takes both as given (the
+// update of a series, its key in the history): as searchInput, but a second
+// address of another series is the input error Start gives.
 std::variant<SerieKdekoli, QString> zadani_hledani(const QString& adresa1, const QString& adresa2);
 
 // The fixed width of the first place's number, 0 when it grows freely.

@@ -70,6 +70,10 @@ private slots:
     void badInputRequestsNothing();
     void findLastThenDownload();
     void printLastOnly();
+    void lastOfAnotherSeriesSetAside_data();
+    void lastOfAnotherSeriesSetAside();
+    void firstAddressJudgedFirst_data();
+    void firstAddressJudgedFirst();
     void batchWithABadLine();
     void newFetchesOnlyWhatIsNew();
     void newBatch();
@@ -300,6 +304,94 @@ void TestCli::printLastOnly()
     QCOMPARE(none.exitCode, 3);
     QCOMPARE(none.out, QString());
     QCOMPARE(none.err, QString("První obrázek na serveru není.\n"));
+}
+
+void TestCli::lastOfAnotherSeriesSetAside_data()
+{
+    // The search's LAST is its answer: one of another series, or text that is
+    // no address, is set aside and the first address's end is found.
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("last");   // a path on the server, or text as it is
+    for (const char* option : {"--find-last", "--print-last"}) {
+        QTest::addRow("%s, another series' last image", option) << option << "/d/p25.jpg";
+        QTest::addRow("%s, the same name in another folder", option) << option << "/d/img25.jpg";
+        QTest::addRow("%s, text that is no address", option) << option << "konec galerie";
+    }
+}
+
+void TestCli::lastOfAnotherSeriesSetAside()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, last);
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 13; ++i) {
+        pictures.push_back(make_jpeg(QSize(4 + i, 4)));
+        server.route(QString("/c/img%1.jpg").arg(i), Reply::with(pictures.back()));
+    }
+    for (int i = 1; i <= 25; ++i) {
+        server.route(QString("/d/p%1.jpg").arg(i), Reply::with(make_jpeg(QSize(4, 4))));
+        server.route(QString("/d/img%1.jpg").arg(i), Reply::with(make_jpeg(QSize(4, 4))));
+    }
+    const QString lastArg = last.startsWith('/') ? server.url(last) : last;
+    QTemporaryDir dir;
+    const Result r = run({server.url("/c/img1.jpg"), lastArg, option}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    if (option == "--print-last") {
+        QCOMPARE(r.out, server.url("/c/img13.jpg") + "\n");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    } else {
+        QVERIFY2(r.out.startsWith("Poslední obrázek: č. 13 (dotazů: "), qPrintable(r.out));
+        QVERIFY(r.out.endsWith("Všechny obrázky byly staženy.\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 13);
+        QCOMPARE(read_file(dir.filePath("img13.jpg")), pictures[12]);
+    }
+    for (const std::string& line : server.requests())
+        QVERIFY2(line.find(" /d/") == std::string::npos, line.c_str());
+}
+
+void TestCli::firstAddressJudgedFirst_data()
+{
+    // The first address's own fault in its own words, LAST of another series or not.
+    QTest::addColumn<QString>("first");   // a path on the server, or an address as it is
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no number, --find-last") << "/c/img.jpg" << "--find-last" << 2
+                                            << "Nebylo nalezeno pořadové číslo u obrázků.\n";
+    QTest::newRow("no number, --print-last") << "/c/img.jpg" << "--print-last" << 2
+                                             << "Nebylo nalezeno pořadové číslo u obrázků.\n";
+    QTest::newRow("missing, --find-last") << "/none/img1.jpg" << "--find-last" << 3
+                                          << "První obrázek na serveru není.\n";
+    QTest::newRow("missing, --print-last") << "/none/img1.jpg" << "--print-last" << 3
+                                           << "První obrázek na serveru není.\n";
+    QTest::newRow("403, --find-last") << "/locked/img1.jpg" << "--find-last" << 3
+                                      << "Poslední obrázek se nepodařilo najít.\n"
+                                         "Server přístup k obrázku odmítl (stav 403).\n";
+    QTest::newRow("an invalid address, --print-last") << "http://galer ie.example/img1.jpg" << "--print-last" << 3
+                                                      << "Poslední obrázek se nepodařilo najít.\nNeplatná adresa\n";
+}
+
+void TestCli::firstAddressJudgedFirst()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, option);
+    TestServer server;
+    server.route("/d/p25.jpg", Reply::with(make_jpeg(QSize(4, 4))));
+    Reply locked = Reply::with("no");
+    locked.status = 403;
+    server.route("/locked/img1.jpg", locked);
+    writeSettings("retries=0\n");
+    QTemporaryDir dir;
+    const Result r = run({first.startsWith('/') ? server.url(first) : first, server.url("/d/p25.jpg"), option},
+                         dir.path());
+    QTEST(r.exitCode, "exitCode");
+    QCOMPARE(r.out, QString());
+    QTEST(r.err, "err");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    for (const std::string& line : server.requests())
+        QVERIFY2(line.find(" /d/") == std::string::npos, line.c_str());
 }
 
 void TestCli::batchWithABadLine()

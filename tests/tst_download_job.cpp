@@ -227,6 +227,21 @@ void TestDownloadJob::validation_data()
     QTest::newRow("another host") << "http://x/img01.jpg" << "http://y/img09.jpg" << "f" << nejasne;
     QTest::newRow("another series, extensions differ") << "http://x/gallery/img001.jpg" << "http://x/comic/p25.png"
                                                        << "f" << "Přípony souborů jsou rozdílné.";
+    // The first address is judged alone before it is compared with the second.
+    QTest::newRow("the same address twice, no number") << "http://x/gallery.jpg" << "http://x/gallery.jpg" << "f"
+                                                       << "První adresa není platná.";
+    QTest::newRow("the same web page twice") << "http://x/a05.htm" << "http://x/a05.htm" << "f"
+                                             << "První adresa není platná.";
+    QTest::newRow("first number unread, last no number") << "http://x/a99999999999.jpg" << "http://x/a.jpg" << "f"
+                                                          << "Nebylo nalezeno pořadové číslo u obrázků.";
+    QTest::newRow("first number unread, extensions differ") << "http://x/a99999999999.jpg" << "http://x/a5.png"
+                                                             << "f" << "Nebylo nalezeno pořadové číslo u obrázků.";
+    QTest::newRow("first number unread, another series") << "http://x/g/a99999999999.jpg" << "http://x/c/p25.jpg"
+                                                          << "f" << "Nebylo nalezeno pořadové číslo u obrázků.";
+    QTest::newRow("first no number, another series") << "http://x/gallery/img.jpg" << "http://x/comic/p25.jpg" << "f"
+                                                      << "První adresa není platná.";
+    QTest::newRow("first number unread, the same twice") << "http://x/a99999999999.jpg" << "http://x/a99999999999.jpg"
+                                                          << "f" << "Nebylo nalezeno pořadové číslo u obrázků.";
     // The seven come first.
     QTest::newRow("several places, no folder") << "http://x/001/a005.jpg" << "http://x/003/a009.jpg" << ""
                                                << "Není zadáno umístění, kam budou obrázky staženy.";

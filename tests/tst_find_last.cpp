@@ -51,16 +51,24 @@ private slots:
     void stopDuringTheSearch();
     void searchAsksAsAJobDoes();
     void firstAddressMissing();
+    void firstAddressJudgedFirst_data();
+    void firstAddressJudgedFirst();
     void failureSaysWhy_data();
     void failureSaysWhy();
     void inputErrors_data();
     void inputErrors();
+    void startStillRefusesTwoSeries_data();
+    void startStillRefusesTwoSeries();
 
 private:
     // Images numbered from..to, spelled at `width` (0: as they come), except the holes.
     void serveSeries(const QString& prefix, int from, int to, int width, const QString& suffix = ".jpg",
                      const std::set<int>& holes = {});
     void find();
+    // Ctrl+L from the first field, as a user who has just typed there presses it.
+    void findByKey();
+    // A field's text: a path on the server as its address, other text as it is.
+    QString field(const QString& text) const;
     QStringList methods() const;
 };
 
@@ -95,6 +103,19 @@ void TestFindLast::serveSeries(const QString& prefix, int from, int to, int widt
 void TestFindLast::find()
 {
     w->NajitPosledni1->trigger();
+}
+
+void TestFindLast::findByKey()
+{
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->adresa1->setFocus();
+    QTest::keyClick(w->adresa1, Qt::Key_L, Qt::ControlModifier);
+}
+
+QString TestFindLast::field(const QString& text) const
+{
+    return text.startsWith('/') ? server->url(text) : text;
 }
 
 QStringList TestFindLast::methods() const
@@ -162,6 +183,17 @@ void TestFindLast::findsTheEnd_data()
                                      << false << "Poslední obrázek: č. 009";
     QTest::newRow("a last address below the first") << "/o/x5.png" << "/o/x2.png" << "/o/x12.png" << 8 << false
                                       << "Poslední obrázek: č. 12";
+    // Anything but an address of the same series is set aside, and replaced.
+    QTest::newRow("another series' last image in the second field") << "/g/img001.jpg" << "/f/p37.jpg"
+                                                                     << "/g/img120.jpg" << 116 << false
+                                                                     << "Poslední obrázek: č. 120";
+    QTest::newRow("the same name in another folder") << "/f/p1.jpg" << "/w/p105.jpg" << "/f/p37.jpg" << 37 << false
+                                                     << "Poslední obrázek: č. 37";
+    QTest::newRow("several places that make no series") << "/t/001/img001.jpg" << "/t/003/img009.jpg"
+                                                        << "/t/001/img009.jpg" << 9 << false
+                                                        << "Poslední obrázek: č. 009";
+    QTest::newRow("text that is no address") << "/w/a09.jpg" << "poslední obrázek?" << "/w/a105.jpg" << 97 << false
+                                             << "Poslední obrázek: č. 105";
 }
 
 void TestFindLast::findsTheEnd()
@@ -183,14 +215,17 @@ void TestFindLast::findsTheEnd()
     serveSeries("/h/i", 1, 50, 0);
     for (int i = 1; i <= 15; ++i)
         server->route(QString("/d/%1/full.jpg").arg(i, 2, 10, QChar('0')), Reply::with(make_jpeg(QSize(9, 9))));
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= 9; ++i) {
         server->route(QString("/t/%1/img%1.jpg").arg(i, 3, 10, QChar('0')), Reply::with(make_jpeg(QSize(9, 9))));
+        // The same folder with every name in it: only the name's number changes.
+        server->route(QString("/t/001/img%1.jpg").arg(i, 3, 10, QChar('0')), Reply::with(make_jpeg(QSize(9, 9))));
+    }
     serveSeries("/o/x", 5, 12, 0, ".png");
     if (headRefused)
         server->setHead(TestServer::Head::Refuse);
 
     w->adresa1->setText(server->url(first));
-    w->adresa2->setText(second.isEmpty() ? QString() : server->url(second));
+    w->adresa2->setText(field(second));
     find();
     QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit hledání"));
     QVERIFY(!w->adresa1->isEnabled());
@@ -233,23 +268,32 @@ void TestFindLast::searchThenDownloadThenSearchAgain()
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 6);
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
 
-    // The last address still names the other series: which number changes is
-    // not clear, and nothing is asked for until the user clears it.
+    // The next gallery: its first image typed over the first field, the last
+    // field still holding the end of the gallery before. Ctrl+L searches from
+    // the new first address and puts its end in place of the old one.
     boxes.clear();
-    const auto asked = server->requests().size();
+    const size_t asked = server->requests().size();
     w->adresa1->setText(server->url("/b/pic1.jpg"));
-    find();
-    QCOMPARE(texts(), QStringList{"Adresy se liší na více místech; není jasné, které číslo se má měnit."});
-    QCOMPARE(server->requests().size(), asked);
-    boxes.clear();
-    w->adresa2->clear();
-    find();
+    findByKey();
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Zastavit hledání"));
     QTRY_VERIFY_WITH_TIMEOUT(w->prubeh_stahovani_info2->text().startsWith(kNalezeno), 10000);
     QCOMPARE(w->adresa2->text(), server->url("/b/pic9.jpg"));
+    QVERIFY(boxes.isEmpty());
+    // Nothing asked about the series before.
+    const std::vector<std::string> requests = server->requests();
+    for (size_t i = asked; i < requests.size(); ++i)
+        QVERIFY2(requests[i].find(" /b/pic") != std::string::npos, requests[i].c_str());
     // The listing of the job stays as it was.
     QCOMPARE(w->vypis_cell(6, 1), QString("Stažen"));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 6);
-    QVERIFY(boxes.isEmpty());
+
+    // And Start takes the pair the search left.
+    w->nazev_souboru->setText("b");
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{"Všechny obrázky byly staženy."});
+    QCOMPARE(QDir(dir->path()).entryList(QStringList{"b*"}, QDir::Files).size(), 9);
+    QCOMPARE(w->vypis_cell(9, 1), QString("Stažen"));
 }
 
 void TestFindLast::searchAsksAsAJobDoes()
@@ -314,6 +358,51 @@ void TestFindLast::firstAddressMissing()
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
 }
 
+void TestFindLast::firstAddressJudgedFirst_data()
+{
+    QTest::addColumn<int>("status");   // of the first image; 0: nothing listens; -1: an address curl refuses
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    const QString cannot = "Poslední obrázek se nepodařilo najít.\r";
+    QTest::newRow("missing, another series in the second field") << 404 << "/c/p25.jpg"
+                                                                 << "První obrázek na serveru není.";
+    QTest::newRow("missing, text that is no address") << 404 << "konec galerie" << "První obrázek na serveru není.";
+    QTest::newRow("403, another series") << 403 << "/c/p25.jpg"
+                                         << cannot + "Server přístup k obrázku odmítl (stav 403).";
+    QTest::newRow("403, several places that make no series") << 403 << "/m/003/i9.jpg"
+                                                             << cannot + "Server přístup k obrázku odmítl (stav 403).";
+    QTest::newRow("refused, another series") << 0 << "/c/p25.jpg" << cannot + "Spojení odmítnuto";
+    QTest::newRow("an invalid address, another series") << -1 << "/c/p25.jpg" << cannot + "Neplatná adresa";
+}
+
+void TestFindLast::firstAddressJudgedFirst()
+{
+    // The first address's own fault, in its own words, whatever the second
+    // field holds; one question asked, and the second field left as it was.
+    QFETCH(int, status);
+    QFETCH(QString, second);
+    setting("retries", 0);
+    Reply r = Reply::with("no");
+    r.status = status;
+    server->route("/m/i1.jpg", r);
+    const QString first = status < 0 ? "http://galer ie.example/m/i1.jpg" : server->url("/m/i1.jpg");
+    const QString typed = field(second);
+    w->adresa1->setText(first);
+    w->adresa2->setText(typed);
+    if (status == 0)
+        server.reset();
+    findByKey();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(boxes[0].caption, QString("Chyba"));
+    QFETCH(QString, message);
+    QCOMPARE(texts(), QStringList{message});
+    QCOMPARE(w->adresa2->text(), typed);
+    if (server)
+        QCOMPARE(server->requests().size(), size_t(status < 0 ? 0 : 1));
+    QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
+}
+
 void TestFindLast::failureSaysWhy_data()
 {
     QTest::addColumn<int>("status");   // of image 3; 0: nothing listens
@@ -354,32 +443,70 @@ void TestFindLast::inputErrors_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no serial number") << "/n/img.jpg" << "" << "Nebylo nalezeno pořadové číslo u obrázků.";
-    QTest::newRow("empty") << "" << "" << "Nebylo nalezeno pořadové číslo u obrázků.";
-    QTest::newRow("two places, different numbers") << "/n/001/img005.jpg" << "/n/003/img009.jpg"
-                                                   << "Adresy se liší na více místech; není jasné, které číslo se má měnit.";
+    QTest::addColumn<QString>("atStart");   // Start's refusal of the same fields; empty: not pressed
+    const QString noNumber = "Nebylo nalezeno pořadové číslo u obrázků.";
+    const QString invalid = "První adresa není platná.";
+    QTest::newRow("no serial number") << "/n/img.jpg" << "" << noNumber << "";
+    QTest::newRow("empty") << "" << "" << noNumber << "";
+    // The first address's own fault comes first, whatever the second holds.
+    QTest::newRow("no serial number, a second with one") << "/n/img.jpg" << "/n/img5.jpg" << noNumber << invalid;
+    QTest::newRow("no serial number, another series") << "/n/img.jpg" << "/c/p25.jpg" << noNumber << invalid;
+    QTest::newRow("no serial number, text that is no address") << "/n/img.jpg" << "obrázek 25" << noNumber
+                                                              << invalid;
+    QTest::newRow("no serial number, several places") << "/n/img.jpg" << "/n/003/img009.jpg" << noNumber << invalid;
 }
 
 void TestFindLast::inputErrors()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    w->adresa1->setText(first.isEmpty() ? QString() : server->url(first));
-    w->adresa2->setText(second.isEmpty() ? QString() : server->url(second));
+    w->adresa1->setText(field(first));
+    w->adresa2->setText(field(second));
     find();
     QFETCH(QString, message);
     QCOMPARE(texts(), QStringList{message});
     QCOMPARE(boxes[0].caption, QString("Error"));
     QVERIFY(w->adresa1->isEnabled());
+    QCOMPARE(w->adresa2->text(), field(second));
     QTest::qWait(50);
     QVERIFY(server->requests().empty());
 
-    // Start refuses the same addresses the same way.
-    if (!second.isEmpty()) {
+    QFETCH(QString, atStart);
+    if (!atStart.isEmpty()) {
         boxes.clear();
         start();
-        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(texts(), QStringList{atStart});
+        QVERIFY(server->requests().empty());
     }
+}
+
+void TestFindLast::startStillRefusesTwoSeries_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("another series") << "/c/p25.jpg";
+    QTest::newRow("several places that make no series") << "/s/003/img009.jpg";
+    QTest::newRow("the same name in another folder") << "/t/img025.jpg";
+}
+
+void TestFindLast::startStillRefusesTwoSeries()
+{
+    // What the search sets aside Start refuses: which number changes is not clear.
+    serveSeries("/s/001/img", 1, 5, 3);
+    QFETCH(QString, second);
+    type(server->url("/s/001/img001.jpg"), server->url(second));
+    start();
+    QCOMPARE(texts(), QStringList{"Adresy se liší na více místech; není jasné, které číslo se má měnit."});
+    QTest::qWait(50);
+    QVERIFY(server->requests().empty());
+    QCOMPARE(w->adresa2->text(), server->url(second));
+
+    // The search, from the same fields, finds the first address's end.
+    boxes.clear();
+    find();
+    QTRY_VERIFY_WITH_TIMEOUT(w->prubeh_stahovani_info2->text().startsWith(kNalezeno), 10000);
+    QCOMPARE(w->adresa2->text(), server->url("/s/001/img005.jpg"));
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestFindLast)

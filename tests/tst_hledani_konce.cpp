@@ -53,6 +53,8 @@ private slots:
     void odpoved();
     void zadani_data();
     void zadani();
+    void searchInput_data();
+    void searchInput();
 };
 
 void TestHledaniKonce::konec_data()
@@ -228,12 +230,12 @@ void TestHledaniKonce::zadani_data()
     QTest::newRow("empty") << "" << "" << QStringList{"Nebylo nalezeno pořadové číslo u obrázků."} << 0;
 }
 
-void TestHledaniKonce::zadani()
+namespace {
+
+// The search's input against the addresses of the first number, of 12 and of
+// 1000 and the fixed width, or against the one text of its input error.
+void compareInput(const std::variant<SerieKdekoli, QString>& z, const QStringList& adresy, int sirka)
 {
-    QFETCH(QString, a1);
-    QFETCH(QString, a2);
-    QFETCH(QStringList, adresy);
-    const auto z = zadani_hledani(a1, a2);
     if (adresy.size() == 1) {
         QVERIFY(std::holds_alternative<QString>(z));
         QCOMPARE(std::get<QString>(z), adresy[0]);
@@ -242,7 +244,80 @@ void TestHledaniKonce::zadani()
     QVERIFY(std::holds_alternative<SerieKdekoli>(z));
     const SerieKdekoli& s = std::get<SerieKdekoli>(z);
     QCOMPARE((QStringList{adresa_kdekoli(s, s.prvni), adresa_kdekoli(s, 12), adresa_kdekoli(s, 1000)}), adresy);
-    QTEST(pevna_sirka(s), "sirka");
+    QCOMPARE(pevna_sirka(s), sirka);
+}
+
+} // namespace
+
+void TestHledaniKonce::zadani()
+{
+    QFETCH(QString, a1);
+    QFETCH(QString, a2);
+    QFETCH(QStringList, adresy);
+    QFETCH(int, sirka);
+    compareInput(zadani_hledani(a1, a2), adresy, sirka);
+}
+
+void TestHledaniKonce::searchInput_data()
+{
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("a2");
+    // The addresses of the first number, of 12 and of 1000, or the error.
+    QTest::addColumn<QStringList>("adresy");
+    QTest::addColumn<int>("sirka");
+
+    const QStringList img001{"http://x.cz/a/img001.jpg", "http://x.cz/a/img012.jpg", "http://x.cz/a/img1000.jpg"};
+    QTest::newRow("an empty second field") << "http://x.cz/a/img001.jpg" << "" << img001 << 3;
+    QTest::newRow("a second field of whitespace") << "http://x.cz/a/img001.jpg" << " \t\n" << img001 << 3;
+
+    // The same series: the second address names the places of the number.
+    QTest::newRow("same series, several places") << "http://x.cz/001/img001.jpg" << "http://x.cz/003/img003.jpg"
+        << QStringList{"http://x.cz/001/img001.jpg", "http://x.cz/012/img012.jpg", "http://x.cz/1000/img1000.jpg"}
+        << 3;
+    QTest::newRow("same series, a place not the first's own") << "http://x.cz/5/a01.jpg" << "http://x.cz/9/a01.jpg"
+        << QStringList{"http://x.cz/5/a01.jpg", "http://x.cz/12/a01.jpg", "http://x.cz/1000/a01.jpg"} << 0;
+    QTest::newRow("same series, a guess below the first") << "http://x.cz/a/img001.jpg" << "http://x.cz/a/img1.jpg"
+        << img001 << 3;
+
+    // Anything else is set aside: the first address's own number is searched.
+    QTest::newRow("another series") << "http://x.cz/a/img001.jpg" << "http://x.cz/comic/p25.jpg" << img001 << 3;
+    QTest::newRow("another series' last image, same name") << "http://x.cz/a/img001.jpg"
+        << "http://x.cz/b/img120.jpg" << img001 << 3;
+    QTest::newRow("another host") << "http://x.cz/a/img001.jpg" << "http://y.cz/a/img120.jpg" << img001 << 3;
+    QTest::newRow("another extension") << "http://x.cz/a/img001.jpg" << "http://x.cz/a/img120.png" << img001 << 3;
+    QTest::newRow("several places, different numbers") << "http://x.cz/001/img005.jpg"
+        << "http://x.cz/003/img009.jpg"
+        << QStringList{"http://x.cz/001/img005.jpg", "http://x.cz/001/img012.jpg", "http://x.cz/001/img1000.jpg"}
+        << 3;
+    QTest::newRow("another series, its folder and name") << "http://x.cz/2024/img05.jpg?w=800"
+        << "http://x.cz/2023/img40.jpg?w=640"
+        << QStringList{"http://x.cz/2024/img05.jpg?w=800", "http://x.cz/2024/img12.jpg?w=800",
+                       "http://x.cz/2024/img1000.jpg?w=800"} << 2;
+    QTest::newRow("text that is no address") << "http://x.cz/a/img001.jpg" << "obrázek 25" << img001 << 3;
+    QTest::newRow("pasted text of several lines") << "http://x.cz/a/img001.jpg"
+        << "Galerie:\nhttp://x.cz/a/img120.jpg\nkonec" << img001 << 3;
+
+    // A first address without a number: its own error, whatever the second holds.
+    const QStringList noNumber{"Nebylo nalezeno pořadové číslo u obrázků."};
+    const QString bare = "http://x.cz/a/img.jpg";
+    QTest::newRow("no number, an empty second field") << bare << "" << noNumber << 0;
+    QTest::newRow("no number, a second with one") << bare << "http://x.cz/a/img5.jpg" << noNumber << 0;
+    QTest::newRow("no number, another series") << bare << "http://x.cz/comic/p25.jpg" << noNumber << 0;
+    QTest::newRow("no number, several places") << bare << "http://x.cz/003/img009.jpg" << noNumber << 0;
+    QTest::newRow("no number, text that is no address") << bare << "obrázek 25" << noNumber << 0;
+    QTest::newRow("no number, the same address") << bare << bare << noNumber << 0;
+    QTest::newRow("a number in the host only, another host") << "http://img1.x.cz/a.jpg" << "http://img2.x.cz/a.jpg"
+        << noNumber << 0;
+    QTest::newRow("no first address, a second one") << "" << "http://x.cz/a/img120.jpg" << noNumber << 0;
+}
+
+void TestHledaniKonce::searchInput()
+{
+    QFETCH(QString, a1);
+    QFETCH(QString, a2);
+    QFETCH(QStringList, adresy);
+    QFETCH(int, sirka);
+    compareInput(::searchInput(a1, a2), adresy, sirka);
 }
 
 QTEST_APPLESS_MAIN(TestHledaniKonce)
