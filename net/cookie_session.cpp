@@ -1,6 +1,7 @@
 #include "net/cookie_session.h"
 
 #include "net/transfer_engine.h"
+#include "words/failure_text.h"
 
 #include <QFile>
 
@@ -18,7 +19,7 @@ CURLSH* CookieSession::Share(QString& error)
         return m_share;
     CURLSH* share = curl_share_init();
     if (!share) {
-        error = QStringLiteral("libcurl could not be initialised");
+        error = reason_for(Failure::LibraryNotStarted);
         return nullptr;
     }
     // Only the engine thread uses it, so it needs no lock functions. Names and

@@ -147,7 +147,7 @@ void THTTPGet::RelayProgress(const std::shared_ptr<THTTPGetThread>& worker, qint
         OnProgress(this, total, readed);
     } catch (const std::exception& e) {
         // A failing progress handler fails the transfer; it is not shown.
-        worker->Fail(QStringLiteral("Progress handler failed: %1").arg(QString::fromUtf8(e.what())));
+        worker->Fail(reason_for(Failure::ProgressHandler));
         Cancel();
     }
 }
