@@ -2,6 +2,7 @@
 
 #include "app/message_box.h"
 #include "job/hledani_zadani.h"
+#include "words/dates.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -99,6 +100,7 @@ VstupyOkna HistorieDialog::vstupy_serie(const SeriesInfo& s)
 void HistorieDialog::nacti()
 {
     m_serie = m_history.list();
+    const QDateTime now = QDateTime::currentDateTime();
     tabulka->setRowCount(int(m_serie.size()));
     for (int r = 0; r < int(m_serie.size()); ++r) {
         const SeriesInfo& s = m_serie[size_t(r)];
@@ -108,12 +110,15 @@ void HistorieDialog::nacti()
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             item->setToolTip(c == Slozka ? s.run.firstAddress : text);
             tabulka->setItem(r, c, item);
+            return item;
         };
         bunka(Slozka, QDir::toNativeSeparators(s.run.key.folder));
         bunka(Zaklad, s.run.key.base);
         bunka(Ulozeno, QString::number(s.savedCount), true);
         bunka(Posledni, s.lastKnown ? QString::number(*s.lastKnown) : QString(), true);
-        bunka(Naposledy, QLocale().toString(s.lastRun.toLocalTime(), QLocale::ShortFormat));
+        // "dnes 15:34" reads best; the tooltip has the date. The rows keep the
+        // history's order, the newest run first by the real time.
+        bunka(Naposledy, when_text(s.lastRun, now))->setToolTip(date_time_text(s.lastRun));
     }
     filtruj();
     tabulka->clearSelection();

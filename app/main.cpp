@@ -7,6 +7,7 @@
 #include "app/leave.h"
 #include "cli/cli_main.h"
 #include "words/failure_text.h"
+#include "words/system_error.h"
 
 #include <QCoreApplication>
 
@@ -43,7 +44,9 @@ int open_window(char* argv[])
 {
     const std::string program = window_program();
     ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "Okno programu se nepodařilo spustit (%s): %s\n", program.c_str(), std::strerror(errno));
+    const int err = errno;
+    std::fprintf(stderr, "Okno programu se nepodařilo spustit (%s): %s\n", program.c_str(),
+                 system_error_cause(err, FileAction::Run).toUtf8().constData());
     return 1;
 }
 

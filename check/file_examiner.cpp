@@ -1,7 +1,9 @@
 #include "check/file_examiner.h"
 
+#include "job/whole_file.h"
+#include "words/system_error.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -38,17 +40,11 @@ std::optional<QString> decodeOther(const QByteArray& bytes, PictureVerdict ends)
 FileFindings FileExaminer::examine(const QString& path)
 {
     FileFindings f;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        f.readError = QStringLiteral("Soubor nelze přečíst (%1)").arg(file.errorString());
+    if (const int err = read_whole_file(path, m_bytes)) {
+        f.readError = system_error_text(err, FileAction::Read, path);
         return f;
     }
-    const qint64 size = file.size();
-    m_bytes.resize(qsizetype(size));
-    if (file.read(m_bytes.data(), size) != size) {
-        f.readError = QStringLiteral("Soubor nelze přečíst (%1)").arg(file.errorString());
-        return f;
-    }
+    const qint64 size = m_bytes.size();
     f.size = size;
 
     PictureEnds ends;

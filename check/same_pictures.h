@@ -1,16 +1,11 @@
 #pragma once
 // The same-picture rule over a folder: a file byte-identical to an earlier
 // one of the series is a copy of the host's placeholder. Files are checked
-// in parallel and come in any order, so a file can turn out to be earlier
-// than the one it first seemed a copy of. Pure.
+// in parallel and come in any order, so the rule orders them by counter: a
+// file can turn out to be earlier than the one it first seemed a copy of.
+// Pure.
 
-#include <QtGlobal>
-
-#include <map>
-#include <optional>
-#include <set>
-#include <utility>
-#include <vector>
+#include "job/same_picture.h"
 
 class SamePictures {
 public:
@@ -25,5 +20,5 @@ public:
     std::vector<Judged> add(qint64 counter, quint64 hash, qint64 size);
 
 private:
-    std::map<std::pair<quint64, qint64>, std::set<qint64>> m_groups;
+    SamePictureRule m_rule;
 };

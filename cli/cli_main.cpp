@@ -6,8 +6,9 @@
 #include "cli/stop_signals.h"
 
 #include "job/nastaveni.h"
+#include "job/whole_file.h"
+#include "words/system_error.h"
 
-#include <QFile>
 #include <QSettings>
 
 #include <cstdio>
@@ -63,12 +64,13 @@ QString as_line(QString text)
 
 int run_batch(SeriesRunner& runner, const CliOptions& options)
 {
-    QFile file(options.batch);
-    if (!file.open(QIODevice::ReadOnly)) {
-        print_error(QStringLiteral("pixlovec: dávku „%1“ nelze přečíst: %2").arg(options.batch, file.errorString()));
+    QByteArray bytes;
+    if (const int err = read_whole_file(options.batch, bytes)) {
+        print_error(QStringLiteral("pixlovec: dávku „%1“ nelze přečíst: %2")
+                        .arg(options.batch, system_error_cause(err, FileAction::Read)));
         return exit_code::kBadInput;
     }
-    const std::vector<BatchLine> lines = read_batch(QString::fromUtf8(file.readAll()));
+    const std::vector<BatchLine> lines = read_batch(QString::fromUtf8(bytes));
     // The command line's options hold for every line; a line's own come after them.
     CliOptions base = options;
     base.batch.clear();

@@ -2,22 +2,30 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 
-QString text_systemove_chyby(int err)
+namespace {
+
+std::atomic<FolderErrorWords> g_words{&text_systemove_chyby};
+
+} // namespace
+
+void set_folder_error_words(FolderErrorWords words)
+{
+    g_words = words ? words : &text_systemove_chyby;
+}
+
+QString text_systemove_chyby(int err, const QString&)
 {
     switch (err) {
     case ENOENT:
     case ENAMETOOLONG:
     case EINVAL:
         return QStringLiteral("Invalid filename");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("File access denied");
     default:
-        return QStringLiteral("I/O error %1").arg(err);
+        return QStringLiteral("Chyba systému č. %1").arg(err);
     }
 }
 
@@ -29,5 +37,6 @@ std::optional<QString> vytvor_slozku(const QString& slozka)
         return std::nullopt;
     if (::mkdir(path.constData(), 0777) == 0)
         return std::nullopt;
-    return text_systemove_chyby(errno);
+    const int err = errno;
+    return g_words.load()(err, slozka);
 }

@@ -48,8 +48,7 @@ PlaceholderVerdict PlaceholderRules::judge(qint64 number, const QString& asked, 
         return {};
     if (redirectedAway(number, asked, finalAddress))
         return {PlaceholderVerdict::Kind::RedirectedAway, 0};
-    const auto [it, added] = m_seen.try_emplace({fingerprint, size}, number);
-    if (!added && it->second != number)
-        return {PlaceholderVerdict::Kind::SameAs, it->second};
+    if (const auto copyOf = m_same.add(number, m_arrived++, fingerprint, size).front().copyOf)
+        return {PlaceholderVerdict::Kind::SameAs, *copyOf};
     return {};
 }

@@ -5,15 +5,15 @@
 //    number in its final address, a later one whose final address lost it is
 //    the host's shared "removed" picture (a host that names its files by hash
 //    loses the number from the first picture on, and the rule stays off);
-//  - the same picture for different numbers: a body byte-identical to an
-//    earlier number's.
+//  - the same picture for different numbers (job/same_picture.h), the
+//    pictures in the order they arrive: a picture once saved stays saved.
 // Pure and of one job; the caller fingerprints the bodies.
+
+#include "job/same_picture.h"
 
 #include <QString>
 
-#include <map>
 #include <optional>
-#include <utility>
 
 // Whether the path of `address` (after its host) holds `number` as a whole run
 // of digits, padded with zeros or not.
@@ -39,5 +39,6 @@ public:
 private:
     bool m_on;
     std::optional<bool> m_redirectRule;   // decided by the first picture
-    std::map<std::pair<quint64, qint64>, qint64> m_seen;
+    SamePictureRule m_same;
+    qint64 m_arrived = 0;   // the order of arrival, for the same-picture rule
 };

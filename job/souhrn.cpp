@@ -2,53 +2,26 @@
 
 #include "job/serie.h"
 
-namespace {
-
-enum class Tvar { Jeden, Par, Mnoho };
-
-Tvar tvar(qint64 n)
-{
-    if (n == 1)
-        return Tvar::Jeden;
-    if (n >= 2 && n <= 4)
-        return Tvar::Par;
-    return Tvar::Mnoho;
-}
-
-} // namespace
-
+// The one rule of the Czech forms after a count: 1; 2, 3 and 4; 0 and 5 and
+// more (the count's last digits do not matter: 22 obrázků, not 22 obrázky).
 QString podle_poctu(qint64 n, const char* jeden, const char* par, const char* mnoho)
 {
-    switch (tvar(n)) {
-    case Tvar::Jeden:
+    if (n == 1)
         return QString::fromUtf8(jeden);
-    case Tvar::Par:
+    if (n >= 2 && n <= 4)
         return QString::fromUtf8(par);
-    case Tvar::Mnoho:
-        break;
-    }
     return QString::fromUtf8(mnoho);
 }
 
 QString obrazku(qint64 n)
 {
-    switch (tvar(n)) {
-    case Tvar::Jeden:
-        return QStringLiteral("obrázek");
-    case Tvar::Par:
-        return QStringLiteral("obrázky");
-    case Tvar::Mnoho:
-        break;
-    }
-    return QStringLiteral("obrázků");
+    return podle_poctu(n, "obrázek", "obrázky", "obrázků");
 }
 
 // The participle agrees with the count: stažen obrázek, staženy obrázky, staženo obrázků.
 static QString stazeno(qint64 n)
 {
-    return tvar(n) == Tvar::Jeden ? QStringLiteral("Stažen")
-        : tvar(n) == Tvar::Par    ? QStringLiteral("Staženy")
-                                  : QStringLiteral("Staženo");
+    return podle_poctu(n, "Stažen", "Staženy", "Staženo");
 }
 
 QString souhrn_ulohy(qint64 ulozeno, qint64 selhalo)
@@ -74,7 +47,7 @@ QString prvni_duvod(const QString& nazev, const QString& duvod, qint64 dalsich)
     return QStringLiteral("%1 (a %2 %3)")
         .arg(prvni)
         .arg(dalsich)
-        .arg(tvar(dalsich) == Tvar::Mnoho ? QStringLiteral("dalších") : QStringLiteral("další"));
+        .arg(podle_poctu(dalsich, "další", "další", "dalších"));
 }
 
 QString kopie_obrazku(qint64 n)

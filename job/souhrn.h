@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// A word after a count, in the form the count takes: 1, 2–4, and 0 or 5 and more.
+// A word after a count, in the form the count takes: 1, 2–4, and 0 or 5 and
+// more. The one rule of it: every Czech count of the program picks its word here.
 QString podle_poctu(qint64 n, const char* jeden, const char* par, const char* mnoho);
 
 // "Staženy 4 obrázky, 1 obrázek se nepodařilo stáhnout."

@@ -1,6 +1,7 @@
 #include "net/cookie_session.h"
 
 #include "net/transfer_engine.h"
+#include "words/failure_text.h"
 
 #include <QFile>
 

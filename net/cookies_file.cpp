@@ -1,6 +1,8 @@
 #include "net/cookies_file.h"
 
-#include <QFile>
+#include "job/whole_file.h"
+#include "words/system_error.h"
+
 #include <QList>
 
 namespace {
@@ -59,19 +61,19 @@ std::optional<QString> lineFault(QByteArray line)
 
 std::optional<QString> check_cookies_file(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Soubor cookies %1 nelze přečíst: %2").arg(path, file.errorString());
+    QByteArray bytes;
+    if (const int err = read_whole_file(path, bytes))
+        return QStringLiteral("Soubor cookies %1 nelze přečíst: %2").arg(path, system_error_cause(err, FileAction::Read));
     int number = 0;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArray line = bytes.mid(at, end - at);
+        at = end + 1;
         ++number;
-        if (line.endsWith('\n'))
-            line.chop(1);
         if (const auto fault = lineFault(line))
             return QStringLiteral("Soubor cookies %1, řádek %2: %3").arg(path).arg(number).arg(*fault);
     }
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Soubor cookies %1 nelze přečíst: %2").arg(path, file.errorString());
     return std::nullopt;
 }

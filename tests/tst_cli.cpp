@@ -68,6 +68,8 @@ private slots:
     void stopJobEndsAtTheFailure();
     void badInputRequestsNothing_data();
     void badInputRequestsNothing();
+    void systemErrorsInCzech_data();
+    void systemErrorsInCzech();
     void findLastThenDownload();
     void printLastOnly();
     void lastOfAnotherSeriesSetAside_data();
@@ -85,7 +87,7 @@ private slots:
 
 private:
     QProcessEnvironment environment() const;
-    Result run(const QStringList& args, const QString& dir = QString());
+    Result run(const QStringList& args, const QString& dir = QString(), const QString& locale = QString());
     // The program under a pseudo-terminal, 120 columns wide.
     Terminal runInTerminal(const QStringList& args);
     void writeSettings(const QByteArray& conf);
@@ -118,10 +120,13 @@ void TestCli::writeSettings(const QByteArray& conf)
     write_file(m_home->filePath("config/Pixlovec/Pixlovec.conf"), "[General]\n" + conf);
 }
 
-Result TestCli::run(const QStringList& args, const QString& dir)
+Result TestCli::run(const QStringList& args, const QString& dir, const QString& locale)
 {
     QProcess p;
-    p.setProcessEnvironment(environment());
+    QProcessEnvironment env = environment();
+    if (!locale.isEmpty())
+        env.insert("LC_ALL", locale);
+    p.setProcessEnvironment(env);
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
     p.start(PIXLOVEC_PROGRAM, args);
@@ -268,6 +273,54 @@ void TestCli::badInputRequestsNothing()
         QCOMPARE(r.err, err);
     QVERIFY(server.requests().empty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestCli::systemErrorsInCzech_data()
+{
+    // Under the C locale of cron and systemd, where strerror and Qt say English.
+    QTest::addColumn<QString>("file");     // made as a file in the folder first
+    QTest::addColumn<QString>("folder");   // made as a folder in the folder first
+    QTest::addColumn<bool>("readOnly");    // the folder is made read-only
+    QTest::addColumn<QString>("target");   // -o, in the folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");      // "%1": the folder; its first line, or the lines
+    QTest::newRow("-o onto a file") << "g" << "" << false << "g" << 3
+                                    << "Složku %1/g nelze vytvořit: na jejím místě je soubor.\n";
+    QTest::newRow("-o into a read-only folder") << "" << "" << true << "g" << 3
+                                                << "Složku %1/g nelze vytvořit: přístup odepřen.\n";
+    QTest::newRow("a folder in an image's place") << "" << "x1.jpg" << false << "" << 3
+                                                  << "x1.jpg: Soubor %1/x1.jpg nelze zapsat: na jeho místě je složka.";
+}
+
+void TestCli::systemErrorsInCzech()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, target);
+    QFETCH(QString, err);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    TestServer server;
+    for (int i = 1; i <= 2; ++i)
+        server.route(QString("/s/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
+    QTemporaryDir dir;
+    if (!file.isEmpty())
+        write_file(dir.filePath(file), "a file");
+    if (!folder.isEmpty())
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QString o = target.isEmpty() ? dir.path() : dir.filePath(target);
+    const Result r = run({server.url("/s/1.jpg"), server.url("/s/2.jpg"), "-o", o, "-n", "x", "-w", "1", "-c", "1"},
+                         dir.path(), "C");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTEST(r.exitCode, "exitCode");
+    const QString expected = err.contains("%1") ? err.arg(dir.path()) : err;
+    if (expected.endsWith('\n'))
+        QCOMPARE(r.err, expected);
+    else
+        QCOMPARE(r.err.section('\n', 0, 0), expected);
 }
 
 void TestCli::findLastThenDownload()

@@ -1118,7 +1118,9 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot_data()
     QTest::addColumn<int>("retryEvents");
     QTest::addColumn<QString>("reason");
     QTest::newRow("connection refused") << true << 2 << "Spojení odmítnuto";
-    QTest::newRow("missing folder") << false << 0 << "Složka neexistuje";
+    // "%1": the temporary folder; the reason names the file it could not write.
+    QTest::newRow("missing folder") << false << 0
+                                    << "Soubor %1/missing/a.jpg nelze zapsat: složka, do které patří, neexistuje.";
 }
 
 void TestFetcher::refusedIsRetriedADiskErrorIsNot()
@@ -1143,7 +1145,8 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot()
     QCOMPARE(int(e.retries.size()), retryEvents);
     QCOMPARE(e.order.last(), QString("error"));
     QCOMPARE(e.order.filter(kEnd).size(), 1);
-    QTEST(failure_text(g.LastError()), "reason");
+    QFETCH(QString, reason);
+    QCOMPARE(failure_text(g.LastError()), reason.contains("%1") ? reason.arg(dir.path()) : reason);
 }
 
 void TestFetcher::reasonIsAValue_data()

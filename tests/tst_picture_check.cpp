@@ -2,6 +2,8 @@
 // cut short, padded, and texts sent in a picture's place.
 
 #include "job/picture_check.h"
+#include "job/placeholder_rules.h"
+#include "job/same_picture.h"
 
 #include "fixtures.h"
 
@@ -69,6 +71,8 @@ class TestPictureCheck : public QObject {
 private slots:
     void verdicts_data();
     void verdicts();
+    void samePicture_data();
+    void samePicture();
 };
 
 void TestPictureCheck::verdicts_data()
@@ -131,6 +135,57 @@ void TestPictureCheck::verdicts()
     QFETCH(QByteArray, file);
     QFETCH(bool, typeSaysImage);
     QTEST(check(file, typeSaysImage), "verdict");
+}
+
+using Arrival = std::tuple<int, int, int>;   // number, body, size
+using Arrivals = QList<Arrival>;
+using Verdicts = QMap<int, int>;              // number: the number it repeats, 0 for none
+Q_DECLARE_METATYPE(Arrivals)
+
+void TestPictureCheck::samePicture_data()
+{
+    // One rule, two orders: the job's pictures as they arrive (a picture once
+    // saved stays saved), a folder's files by counter (a lower one found later
+    // takes over).
+    QTest::addColumn<Arrivals>("arrivals");
+    QTest::addColumn<Verdicts>("asArrived");
+    QTest::addColumn<Verdicts>("byNumber");
+    using A = Arrivals;
+    using V = Verdicts;
+    QTest::newRow("in order") << A{{1, 7, 100}, {2, 8, 100}, {3, 7, 100}} << V{{1, 0}, {2, 0}, {3, 1}}
+                              << V{{1, 0}, {2, 0}, {3, 1}};
+    QTest::newRow("a lower number arrives later") << A{{3, 7, 100}, {5, 7, 100}, {1, 7, 100}}
+                                                  << V{{1, 3}, {3, 0}, {5, 3}} << V{{1, 0}, {3, 1}, {5, 1}};
+    QTest::newRow("same fingerprint, other size") << A{{1, 7, 100}, {2, 7, 101}} << V{{1, 0}, {2, 0}}
+                                                  << V{{1, 0}, {2, 0}};
+    QTest::newRow("an empty body is no picture") << A{{1, 7, 0}, {2, 7, 0}} << V{{1, 0}, {2, 0}} << V{{1, 0}, {2, 0}};
+    QTest::newRow("a number again keeps its place") << A{{4, 7, 100}, {2, 7, 100}, {4, 7, 100}}
+                                                    << V{{2, 4}, {4, 0}} << V{{2, 0}, {4, 2}};
+}
+
+void TestPictureCheck::samePicture()
+{
+    QFETCH(Arrivals, arrivals);
+    SamePictureRule asArrived, byNumber;
+    PlaceholderRules job;
+    Verdicts arrivedState, numberState;
+    qint64 order = 0;
+    for (const auto& [number, body, size] : arrivals) {
+        const auto arrived = asArrived.add(number, order++, quint64(body), size);
+        QCOMPARE(arrived.front().number, qint64(number));
+        for (const auto& j : arrived)
+            arrivedState[int(j.number)] = j.copyOf ? int(*j.copyOf) : 0;
+        const auto counted = byNumber.add(number, number, quint64(body), size);
+        QCOMPARE(counted.front().number, qint64(number));
+        for (const auto& j : counted)
+            numberState[int(j.number)] = j.copyOf ? int(*j.copyOf) : 0;
+        // The job's placeholder rules take the order of arrival, with no redirect.
+        const QString url = QString("http://x/%1.jpg").arg(number);
+        const PlaceholderVerdict v = job.judge(number, url, url, quint64(body), size);
+        QCOMPARE(v.kind == PlaceholderVerdict::Kind::SameAs ? int(v.sameAs) : 0, arrivedState[number]);
+    }
+    QTEST(arrivedState, "asArrived");
+    QTEST(numberState, "byNumber");
 }
 
 QTEST_GUILESS_MAIN(TestPictureCheck)

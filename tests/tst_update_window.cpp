@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -127,6 +128,13 @@ void TestUpdateWindow::updateAndHistoryDialog()
     QCOMPARE(dialog->tabulka->rowCount(), 1);
     QCOMPARE(dialog->tabulka->item(0, 2)->text(), QString("5"));
     QCOMPARE(dialog->tabulka->item(0, 3)->text(), QString("5"));
+    // Run under LC_ALL=C: the last run in Czech words, no English month.
+    const QString when = dialog->tabulka->item(0, 4)->text();
+    QVERIFY2(QRegularExpression("^(dnes|včera) \\d{1,2}:\\d\\d$").match(when).hasMatch(), qPrintable(when));
+    const QString full = dialog->tabulka->item(0, 4)->toolTip();
+    QVERIFY2(QRegularExpression("^\\d{1,2}\\. \\d{1,2}\\. \\d{4} \\d{1,2}:\\d\\d$").match(full).hasMatch(), qPrintable(full));
+    for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+        QVERIFY2(!when.contains(month) && !full.contains(month), qPrintable(full));
     dialog->filtr->setText("no such folder");
     QVERIFY(dialog->tabulka->isRowHidden(0));
     dialog->filtr->clear();

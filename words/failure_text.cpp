@@ -1,9 +1,10 @@
 #include "words/failure_text.h"
 
+#include "words/system_error.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -127,8 +128,12 @@ QString reason_for_stall(int ms)
     return QStringLiteral("Server %1 neodpověděl").arg(seconds_text(ms));
 }
 
-QString reason_for_file_error(int err)
+QString reason_for_file_error(int err, const QString& path)
 {
+    // With the path the table's whole sentence; without it the short texts
+    // a row has always had, where there is one.
+    if (!path.isEmpty())
+        return system_error_text(err, FileAction::Write, path);
     switch (err) {
     case ENOSPC:
     case EDQUOT:
@@ -146,7 +151,7 @@ QString reason_for_file_error(int err)
     case EIO:
         return QStringLiteral("Chyba disku při zápisu");
     default:
-        return QStringLiteral("Soubor nelze zapsat (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+        return system_error_text(err, FileAction::Write, {});
     }
 }
 
@@ -208,7 +213,7 @@ QString failure_text(const FailureReason& r)
     case K::Rule: return reason_for(r.rule);
     case K::Status: return reason_for_status(r.code);
     case K::Curl: return reason_for_curl(int(r.code), r.osErrno, r.text, r.ms);
-    case K::File: return reason_for_file_error(int(r.osErrno));
+    case K::File: return reason_for_file_error(int(r.osErrno), r.text);
     case K::Stall: return reason_for_stall(r.ms);
     case K::Cancelled: return reason_cancelled();
     case K::PlaceholderRedirect: return reason_placeholder_redirect(r.text);

@@ -14,8 +14,9 @@ QString reason_for_status(long status);
 // `host` the server's name, `connectTimeoutMs` the limit a connection had.
 QString reason_for_curl(int code, long osErrno, const QString& host, int connectTimeoutMs);
 
-// A file in the target folder that could not be created or written.
-QString reason_for_file_error(int err);
+// A file in the target folder that could not be created or written; with
+// its path when known.
+QString reason_for_file_error(int err, const QString& path = {});
 
 // No byte arrived for that long: "Server 60 s neodpověděl".
 QString reason_for_stall(int ms);
