@@ -1,11 +1,13 @@
 #include "app/command_line.h"
 
+#include "cli/options.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
-const char* const kHelp =
+const char* const kHelpStart =
     "Použití: pixlovec [přepínač Qt]\n"
     "        pixlovec PRVNÍ POSLEDNÍ [přepínače]\n"
     "        pixlovec PRVNÍ --find-last [přepínače]\n"
@@ -15,27 +17,10 @@ const char* const kHelp =
     "Stáhne číslovanou sérii obrázků z webu. Bez adres otevře okno; s adresami\n"
     "stáhne sérii od PRVNÍ po POSLEDNÍ adresu bez okna a bez displeje, s pravidly\n"
     "a nastavením okna. Přepínače platí jen pro tento běh a neukládají se.\n"
-    "\n"
-    "  -o, --folder SLOŽKA   kam obrázky uložit (výchozí: aktuální složka)\n"
-    "  -n, --name ZÁKLAD     základ názvů souborů (výchozí: název souboru první\n"
-    "                        adresy bez čísla a přípony)\n"
-    "  -w, --width N         délka pořadového čísla v názvu, 1 až 9 (výchozí: jako\n"
-    "                        v první adrese)\n"
-    "  -c, --counter N       počítat obrázky od N (výchozí: číslo první adresy)\n"
-    "  -j, --parallel N      stahovat N obrázků najednou, 1 až 8\n"
-    "      --on-error stop|skip  při chybě skončit, nebo obrázek přeskočit\n"
-    "      --retries N       počet dalších pokusů, 0 až 10\n"
-    "      --referer none|folder|ADRESA  hlavička Referer\n"
-    "      --skip-existing   přeskočit obrázky, které už ve složce jsou\n"
-    "      --find-last       nejdřív najít poslední obrázek; POSLEDNÍ pak může chybět\n"
-    "      --print-last      jen najít a vypsat adresu posledního obrázku\n"
-    "      --new             Stáhnout nové obrázky: hledá konec od posledního\n"
-    "                        známého čísla, stáhne jen nové obrázky a ty, které\n"
-    "                        minule selhaly; POSLEDNÍ může chybět (nelze spojit\n"
-    "                        s --find-last, --print-last a --skip-existing)\n"
-    "      --batch SOUBOR    série ze souboru, na řádku PRVNÍ POSLEDNÍ [přepínače];\n"
-    "                        # začíná komentář, \\ na konci řádku pokračuje dalším\n"
-    "  -q, --quiet           vypisovat jen chyby\n"
+    "\n";
+
+// After the options' lines, which the command line's options give.
+const char* const kHelpEnd =
     "  -h, --help            vypíše tento návod\n"
     "      --version         vypíše verzi programu\n"
     "\n"
@@ -70,7 +55,7 @@ std::optional<CommandLineAnswer> informational(int argc, const char* const* argv
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h")
-            return CommandLineAnswer{0, kHelp, false};
+            return CommandLineAnswer{0, kHelpStart + options_help().toStdString() + kHelpEnd, false};
         if (arg == "--version")
             return CommandLineAnswer{0, "Pixlovec " PIXLOVEC_VERSION "\n", false};
     }

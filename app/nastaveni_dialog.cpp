@@ -2,19 +2,18 @@
 
 #include "app/desktop.h"
 #include "app/message_box.h"
-#include "job/hlavicky.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QLocale>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -30,15 +29,23 @@ QFont pismo(const QString& family, int pixels)
     return f;
 }
 
-// The combos list their choices in the order of the enums' values.
-const int kVlastniText = int(Nastaveni::Referer::Vlastni);
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
-// Browsers' own agents, for galleries that answer only those; worth bringing
-// up to date with the browsers' releases.
-const QString kFirefoxLinux =
-    QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:146.0) Gecko/20100101 Firefox/146.0");
-const QString kChromeWindows = QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-                                              "(KHTML, like Gecko) Chrome/143.0.0.0 Safari/537.36");
+// A block of lines shows four of them.
+constexpr int kLinesHeight = 72;
+// Pauses are edited in half seconds, and kept in tenths.
+constexpr double kSecondsStep = 0.5;
+
+QStringList choice_labels(std::span<const SettingChoice> choices)
+{
+    QStringList labels;
+    for (const SettingChoice& c : choices)
+        labels << utf8(c.label);
+    return labels;
+}
 
 } // namespace
 
@@ -53,29 +60,12 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     setFont(pismo(QStringLiteral("Arial"), 13));
     const QFont pole = pismo(QStringLiteral("Tahoma"), 11);
 
-    soucasne = new QSpinBox(this);
-    soucasne->setRange(kParallelRange.min, kParallelRange.max);
-    pri_chybe = new QComboBox(this);
-    pri_chybe->addItems({QStringLiteral("ukončit stahování"), QStringLiteral("přeskočit a pokračovat")});
-    opakovani = new QSpinBox(this);
-    opakovani->setRange(kRetriesRange.min, kRetriesRange.max);
-    referer = new QComboBox(this);
-    referer->addItems(
-        {QStringLiteral("neodesílat"), QStringLiteral("složku adresy obrázku"), QStringLiteral("vlastní text:")});
-    referer_text = new QLineEdit(this);
-    referer_text->setMinimumWidth(260);   // room for an address
-    mezera = new QSpinBox(this);
-    mezera->setRange(kProbeGapRange.min, kProbeGapRange.max);
-    mezera->setFont(pole);
-    preskocit_existujici = new QCheckBox(QStringLiteral("Přeskočit obrázky, které už ve složce jsou"), this);
-    predem = new QCheckBox(QStringLiteral("Žádat o další obrázek předem"), this);
-    historie = new QCheckBox(QStringLiteral("Pamatovat si stažené série (Historie sérií)"), this);
-    znovu_smazane = new QCheckBox(QStringLiteral("Stáhnout nové: stáhnout znovu i smazané obrázky"), this);
-    smazat_historii = new QPushButton(QStringLiteral("Smazat historii"), this);
-    zastupne = new QCheckBox(QStringLiteral("Neukládat zástupné obrázky za chybějící čísla"), this);
-    cas_serveru = new QCheckBox(QStringLiteral("Nastavit souborům čas změny podle serveru"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{soucasne, pri_chybe, opakovani, referer, referer_text})
-        w->setFont(pole);
+    // The fields are the dialog's first children, so that the first of them
+    // takes the focus and Tab goes through them before the buttons.
+    for (const SettingRow& row : settings_table()) {
+        m_editors.push_back(create_editor(row, pole));
+        create_button(row.look.button);
+    }
 
     auto* tlacitka = new QDialogButtonBox(this);
     ok = tlacitka->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -85,168 +75,260 @@ NastaveniDialog::NastaveniDialog(const Nastaveni& n, QWidget* parent) : QDialog(
     connect(tlacitka, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     stranky = new QTabWidget(this);
-    auto* stahovani = new QWidget;
-    stranky->addTab(stahovani, QStringLiteral("Stahování"));
-    auto* form = new QFormLayout(stahovani);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    form->setLabelAlignment(Qt::AlignLeft);
-    form->addRow(QStringLiteral("Stahovat současně:"), soucasne);
-    form->addRow(QStringLiteral("Když obrázek nejde stáhnout:"), pri_chybe);
-    form->addRow(QStringLiteral("Počet opakování:"), opakovani);
-    form->addRow(QStringLiteral("Odesílat Referer:"), referer);
-    form->addRow(QString(), referer_text);
-    form->addRow(QStringLiteral("Mezera v číslování při hledání konce:"), mezera);
-    form->addRow(preskocit_existujici);
-    form->addRow(predem);
-    form->addRow(historie);
-    form->addRow(znovu_smazane);
-    form->addRow(smazat_historii);
-    form->addRow(zastupne);
-    form->addRow(cas_serveru);
-    stranky->addTab(vytvor_server(pole), QStringLiteral("Server"));
-
+    create_pages();
     auto* sloupec = new QVBoxLayout(this);
     sloupec->setSizeConstraint(QLayout::SetFixedSize);
     sloupec->addWidget(stranky);
     sloupec->addWidget(tlacitka);
 
-    connect(referer, &QComboBox::currentIndexChanged, this,
-            [this](int i) { referer_text->setEnabled(i == kVlastniText); });
-
-    soucasne->setValue(n.parallel);
-    pri_chybe->setCurrentIndex(int(n.on_error));
-    opakovani->setValue(n.retries);
-    referer->setCurrentIndex(int(n.referer));
-    referer_text->setText(n.referer_text);
-    referer_text->setEnabled(referer->currentIndex() == kVlastniText);
-    preskocit_existujici->setChecked(n.skip_existing);
-    predem->setChecked(n.prefetch);
-    zastupne->setChecked(n.placeholders);
-    cas_serveru->setChecked(n.server_time);
-    mezera->setValue(n.probe_gap);
-    historie->setChecked(n.history);
-    znovu_smazane->setChecked(n.refetch_deleted);
-    connect(smazat_historii, &QPushButton::clicked, this, [this] {
-        if (smaz_historii
-            && message_box::ask(this, QStringLiteral("Smazat historii"),
-                                QStringLiteral("Smazat historii všech sérií? Stažené soubory zůstanou."),
-                                BoxIcon::Question, {QStringLiteral("Smazat"), QStringLiteral("Zrušit")})
-                   == 0)
-            smaz_historii();
-    });
-
-    identifikace->setCurrentText(n.user_agent);
-    soubor_cookies->setText(n.cookies_file);
-    dalsi_hlavicky->setPlainText(n.headers);
-    pauza_od->setValue(n.pause_min);
-    pauza_do->setValue(n.pause_max);
-    spojeni_na_server->setValue(n.max_per_server);
-    omezit_rychlost->setValue(n.max_speed);
+    link_rows();
+    show_values(n);
 }
 
-QWidget* NastaveniDialog::vytvor_server(const QFont& pole)
+QWidget* NastaveniDialog::create_editor(const SettingRow& row, const QFont& pole)
 {
-    auto* stranka = new QWidget;
-    identifikace = new QComboBox(stranka);
-    identifikace->setEditable(true);
-    identifikace->addItems({vychozi_agent(), kFirefoxLinux, kChromeWindows});
-    identifikace->setMinimumWidth(300);
-    identifikace->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    soubor_cookies = new QLineEdit(stranka);
-    soubor_cookies->setMinimumWidth(220);
-    vybrat_cookies = new QPushButton(QStringLiteral("Vybrat…"), stranka);
-    dalsi_hlavicky = new QPlainTextEdit(stranka);
-    dalsi_hlavicky->setTabChangesFocus(true);
-    dalsi_hlavicky->setLineWrapMode(QPlainTextEdit::NoWrap);
-    dalsi_hlavicky->setFixedSize(300, 72);
-    pauza_od = new QDoubleSpinBox(stranka);
-    pauza_do = new QDoubleSpinBox(stranka);
-    for (QDoubleSpinBox* p : {pauza_od, pauza_do}) {
-        p->setRange(0, kNejdelsiPauza);
-        p->setDecimals(1);
-        p->setSingleStep(0.5);
-    }
-    spojeni_na_server = new QSpinBox(stranka);
-    spojeni_na_server->setRange(kMaxPerServerRange.min, kMaxPerServerRange.max);
-    spojeni_na_server->setSpecialValueText(QStringLiteral("bez omezení"));
-    omezit_rychlost = new QSpinBox(stranka);
-    omezit_rychlost->setRange(kMaxSpeedRange.min, kMaxSpeedRange.max);
-    omezit_rychlost->setSingleStep(64);
-    omezit_rychlost->setSpecialValueText(QStringLiteral("bez omezení"));
-    for (QWidget* w : std::initializer_list<QWidget*>{identifikace, soubor_cookies, dalsi_hlavicky, pauza_od,
-                                                      pauza_do, spojeni_na_server, omezit_rychlost})
+    const SettingValue& v = row.value;
+    QWidget* w = std::visit(
+        Overloaded{
+            [&](int Nastaveni::*) -> QWidget* {
+                auto* spin = new QSpinBox(this);
+                spin->setRange(v.range.min, v.range.max);
+                spin->setSingleStep(row.look.step);
+                spin->setSpecialValueText(utf8(row.look.zeroText));
+                return spin;
+            },
+            [&](bool Nastaveni::*) -> QWidget* { return new QCheckBox(utf8(row.look.label), this); },
+            [&](double Nastaveni::*) -> QWidget* {
+                auto* spin = new QDoubleSpinBox(this);
+                spin->setRange(0, v.most);
+                spin->setDecimals(1);
+                spin->setSingleStep(kSecondsStep);
+                return spin;
+            },
+            [&](QString Nastaveni::*) { return create_text_editor(row); },
+            [&](const ChoiceField&) -> QWidget* {
+                auto* combo = new QComboBox(this);
+                combo->addItems(choice_labels(v.choices));
+                return combo;
+            },
+        },
+        v.field);
+    // A check box keeps the captions' face.
+    if (!qobject_cast<QCheckBox*>(w))
         w->setFont(pole);
-
-    auto* cookies = new QHBoxLayout;
-    cookies->addWidget(soubor_cookies);
-    cookies->addWidget(vybrat_cookies);
-    auto* pauza = new QHBoxLayout;
-    pauza->addWidget(pauza_od);
-    pauza->addWidget(new QLabel(QStringLiteral("až"), stranka));
-    pauza->addWidget(pauza_do);
-    pauza->addStretch();
-
-    auto* form = new QFormLayout(stranka);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    form->setLabelAlignment(Qt::AlignLeft);
-    form->addRow(QStringLiteral("Identifikace programu (User-Agent):"), identifikace);
-    form->addRow(QStringLiteral("Soubor cookies:"), cookies);
-    form->addRow(QStringLiteral("Další hlavičky:"), dalsi_hlavicky);
-    form->addRow(QStringLiteral("Pauza mezi obrázky (s):"), pauza);
-    form->addRow(QStringLiteral("Nejvýš spojení na server:"), spojeni_na_server);
-    form->addRow(QStringLiteral("Omezit rychlost na (KiB/s):"), omezit_rychlost);
-
-    // The range stays a range whichever end is moved.
-    connect(pauza_od, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (pauza_do->value() < v)
-            pauza_do->setValue(v);
-    });
-    connect(pauza_do, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (pauza_od->value() > v)
-            pauza_od->setValue(v);
-    });
-    connect(vybrat_cookies, &QPushButton::clicked, this, [this] {
-        const QString dosavadni = soubor_cookies->text().trimmed();
-        const QString soubor = desktop::chooseFile(this, QStringLiteral("Vyberte soubor cookies (cookies.txt):"),
-                                                   dosavadni.isEmpty() ? QDir::homePath() : QFileInfo(dosavadni).path());
-        if (!soubor.isEmpty())
-            soubor_cookies->setText(soubor);
-    });
-    return stranka;
+    return w;
 }
 
-void NastaveniDialog::accept()
+QWidget* NastaveniDialog::create_text_editor(const SettingRow& row)
 {
-    if (const auto chyba = rozloz_hlavicky(dalsi_hlavicky->toPlainText()).chyba) {
-        stranky->setCurrentIndex(1);
-        dalsi_hlavicky->setFocus();
-        message_box::show(this, QStringLiteral("Chyba"), *chyba, BoxIcon::Error);
-        return;
+    const SettingValue& v = row.value;
+    switch (v.shape) {
+    case TextShape::Lines: {
+        auto* lines = new QPlainTextEdit(this);
+        lines->setTabChangesFocus(true);
+        lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+        lines->setFixedSize(row.look.width, kLinesHeight);
+        return lines;
     }
-    QDialog::accept();
+    case TextShape::Offered: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(true);
+        combo->addItem(utf8(std::get<const char*>(v.fallback)));
+        for (const char* offer : v.offers)
+            combo->addItem(utf8(offer));
+        combo->setMinimumWidth(row.look.width);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return combo;
+    }
+    case TextShape::Line:
+    case TextShape::FileName:
+        break;
+    }
+    auto* line = new QLineEdit(this);
+    line->setMinimumWidth(row.look.width);
+    return line;
+}
+
+void NastaveniDialog::create_button(SettingButton button)
+{
+    switch (button) {
+    case SettingButton::ChooseCookies:
+        vybrat_cookies = new QPushButton(QStringLiteral("Vybrat…"), this);
+        break;
+    case SettingButton::ClearHistory:
+        smazat_historii = new QPushButton(QStringLiteral("Smazat historii"), this);
+        break;
+    case SettingButton::None:
+        break;
+    }
+}
+
+void NastaveniDialog::create_pages()
+{
+    const auto rows = settings_table();
+    for (SettingPage page : {SettingPage::Stahovani, SettingPage::Server}) {
+        auto* stranka = new QWidget;
+        stranky->addTab(stranka, setting_page_title(page));
+        auto* form = new QFormLayout(stranka);
+        form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+        form->setLabelAlignment(Qt::AlignLeft);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].look.page == page && !rows[i].look.sameLine)
+                add_row(form, i);
+    }
+}
+
+// A field, with what shares its line: its button, or the row after it with
+// that row's label between them.
+void NastaveniDialog::add_row(QFormLayout* form, std::size_t i)
+{
+    const auto rows = settings_table();
+    const SettingLook& look = rows[i].look;
+    QWidget* field = m_editors[i];
+    if (qobject_cast<QCheckBox*>(field)) {
+        form->addRow(field);
+    } else if (look.button == SettingButton::ChooseCookies) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(field);
+        line->addWidget(vybrat_cookies);
+        form->addRow(utf8(look.label), line);
+    } else if (i + 1 < rows.size() && rows[i + 1].look.sameLine) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(field);
+        line->addWidget(new QLabel(utf8(rows[i + 1].look.label), form->parentWidget()));
+        line->addWidget(m_editors[i + 1]);
+        line->addStretch();
+        form->addRow(utf8(look.label), line);
+    } else {
+        form->addRow(utf8(look.label), field);
+    }
+    if (look.button == SettingButton::ClearHistory)
+        form->addRow(smazat_historii);
+}
+
+// What one row's field does to another's: a choice that takes a text lets its
+// text be edited; a range's ends stay a range whichever is moved.
+void NastaveniDialog::link_rows()
+{
+    const auto rows = settings_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SettingValue& v = rows[i].value;
+        if (v.choiceText)
+            connect(static_cast<QComboBox*>(m_editors[i]), &QComboBox::currentIndexChanged, this,
+                    [this, i] { follow_choice(i); });
+        if (v.floor) {
+            auto* top = static_cast<QDoubleSpinBox*>(m_editors[i]);
+            auto* bottom = static_cast<QDoubleSpinBox*>(m_editors[setting_index(v.floor)]);
+            connect(bottom, &QDoubleSpinBox::valueChanged, this, [top](double d) {
+                if (top->value() < d)
+                    top->setValue(d);
+            });
+            connect(top, &QDoubleSpinBox::valueChanged, this, [bottom](double d) {
+                if (bottom->value() > d)
+                    bottom->setValue(d);
+            });
+        }
+    }
+    if (smazat_historii)
+        connect(smazat_historii, &QPushButton::clicked, this, &NastaveniDialog::ask_to_clear_history);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].look.button == SettingButton::ChooseCookies)
+            connect(vybrat_cookies, &QPushButton::clicked, this, [this, i] { choose_cookies(i); });
+}
+
+void NastaveniDialog::follow_choice(std::size_t row)
+{
+    const SettingValue& v = settings_table()[row].value;
+    const int c = static_cast<QComboBox*>(m_editors[row])->currentIndex();
+    m_editors[setting_index(v.choiceText)]->setEnabled(c >= 0 && v.choices[std::size_t(c)].takesText);
+}
+
+void NastaveniDialog::show_values(const Nastaveni& n)
+{
+    const auto rows = settings_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QWidget* w = m_editors[i];
+        std::visit(Overloaded{
+                       [&](int Nastaveni::* m) { static_cast<QSpinBox*>(w)->setValue(n.*m); },
+                       [&](bool Nastaveni::* m) { static_cast<QCheckBox*>(w)->setChecked(n.*m); },
+                       [&](double Nastaveni::* m) { static_cast<QDoubleSpinBox*>(w)->setValue(n.*m); },
+                       [&](const ChoiceField& f) { static_cast<QComboBox*>(w)->setCurrentIndex(f.get(n)); },
+                       [&](QString Nastaveni::* m) {
+                           if (auto* line = qobject_cast<QLineEdit*>(w))
+                               line->setText(n.*m);
+                           else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
+                               lines->setPlainText(n.*m);
+                           else
+                               static_cast<QComboBox*>(w)->setCurrentText(n.*m);
+                       },
+                   },
+                   rows[i].value.field);
+    }
+    // A choice left at its first item has not said whether its text may be edited.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].value.choiceText)
+            follow_choice(i);
 }
 
 Nastaveni NastaveniDialog::nastaveni() const
 {
     Nastaveni n;
-    n.parallel = soucasne->value();
-    n.on_error = Nastaveni::PriChybe(pri_chybe->currentIndex());
-    n.retries = opakovani->value();
-    n.referer = Nastaveni::Referer(referer->currentIndex());
-    n.referer_text = referer_text->text();
-    n.skip_existing = preskocit_existujici->isChecked();
-    n.prefetch = predem->isChecked();
-    n.placeholders = zastupne->isChecked();
-    n.server_time = cas_serveru->isChecked();
-    n.probe_gap = mezera->value();
-    n.history = historie->isChecked();
-    n.refetch_deleted = znovu_smazane->isChecked();
-    n.user_agent = identifikace->currentText();
-    n.cookies_file = soubor_cookies->text().trimmed();
-    n.headers = dalsi_hlavicky->toPlainText();
-    n.pause_min = pauza_od->value();
-    n.pause_max = pauza_do->value();
-    n.max_per_server = spojeni_na_server->value();
-    n.max_speed = omezit_rychlost->value();
+    const auto rows = settings_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QWidget* w = m_editors[i];
+        const SettingValue& v = rows[i].value;
+        std::visit(Overloaded{
+                       [&](int Nastaveni::* m) { n.*m = static_cast<const QSpinBox*>(w)->value(); },
+                       [&](bool Nastaveni::* m) { n.*m = static_cast<const QCheckBox*>(w)->isChecked(); },
+                       [&](double Nastaveni::* m) { n.*m = static_cast<const QDoubleSpinBox*>(w)->value(); },
+                       [&](const ChoiceField& f) { f.set(n, static_cast<const QComboBox*>(w)->currentIndex()); },
+                       [&](QString Nastaveni::* m) {
+                           if (auto* line = qobject_cast<const QLineEdit*>(w))
+                               n.*m = v.shape == TextShape::FileName ? line->text().trimmed() : line->text();
+                           else if (auto* lines = qobject_cast<const QPlainTextEdit*>(w))
+                               n.*m = lines->toPlainText();
+                           else
+                               n.*m = static_cast<const QComboBox*>(w)->currentText();
+                       },
+                   },
+                   v.field);
+    }
     return n;
+}
+
+void NastaveniDialog::accept()
+{
+    const Nastaveni n = nastaveni();
+    for (const SettingRow& row : settings_table()) {
+        const auto* text = std::get_if<QString Nastaveni::*>(&row.value.field);
+        if (!text || !row.value.check)
+            continue;
+        if (const auto chyba = row.value.check(n.*(*text))) {
+            stranky->setCurrentIndex(int(row.look.page));
+            m_editors[setting_index(*text)]->setFocus();
+            message_box::show(this, QStringLiteral("Chyba"), *chyba, BoxIcon::Error);
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void NastaveniDialog::ask_to_clear_history()
+{
+    if (smaz_historii
+        && message_box::ask(this, QStringLiteral("Smazat historii"),
+                            QStringLiteral("Smazat historii všech sérií? Stažené soubory zůstanou."),
+                            BoxIcon::Question, {QStringLiteral("Smazat"), QStringLiteral("Zrušit")})
+               == 0)
+        smaz_historii();
+}
+
+void NastaveniDialog::choose_cookies(std::size_t row)
+{
+    auto* line = static_cast<QLineEdit*>(m_editors[row]);
+    const QString dosavadni = line->text().trimmed();
+    const QString soubor = desktop::chooseFile(this, QStringLiteral("Vyberte soubor cookies (cookies.txt):"),
+                                               dosavadni.isEmpty() ? QDir::homePath() : QFileInfo(dosavadni).path());
+    if (!soubor.isEmpty())
+        line->setText(soubor);
 }

@@ -18,6 +18,7 @@
 #include "app/preview_load.h"
 #include "check/folder_check.h"
 #include "job/series_files.h"
+#include "job/settings_table.h"
 
 #include "net/http_get.h"
 #include "net/http_get_thread.h"
@@ -154,7 +155,8 @@ int job(QStringList args)
     }
     const qint64 images = w.stav_stahovani().radek;
     const qint64 bytes = w.stav_stahovani().celkem_bajtu;
-    const QString parallel = QSettings().value(QStringLiteral("parallel"), QStringLiteral("unset")).toString();
+    const QString parallel =
+        QSettings().value(QLatin1String(setting_row(&Nastaveni::parallel).key), QStringLiteral("unset")).toString();
     std::printf("seconds=%.6f to_newest_file=%.3f images=%lld bytes=%lld idle_kb=%ld peak_kb=%ld worst_stall_ms=%.2f "
                 "%s parallel=%s platform=%s result=%s\n",
                 seconds, (newestMs - clickedAtMs) / 1e3, static_cast<long long>(images), static_cast<long long>(bytes),

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/setting_options.h"
 #include "job/serie.h"
 
 #include <algorithm>
@@ -22,30 +23,21 @@ std::optional<int> number_in(const QString& text, int from, int to)
     return v;
 }
 
-QString out_of_range(const QString& option, const QString& value, int from, int to)
-{
-    return QStringLiteral("pixlovec: %1 čeká číslo od %2 do %3, ne „%4“").arg(option).arg(from).arg(to).arg(value);
-}
+using Setter = std::function<std::optional<QString>(CliOptions&, const QString& value)>;
 
 struct Option {
     const char* longName;
-    char shortName;   // 0: none
-    bool takesValue;
+    char shortName;          // 0: none
+    const char* valueName;   // as --help shows it; empty: a switch without a value
+    const char* help;        // Czech; "\n" goes on on the next line
     // Sets the option; the error text, if any.
-    std::function<std::optional<QString>(CliOptions&, const QString& value)> set;
+    Setter set;
+
+    bool takesValue() const { return *valueName != 0; }
 };
 
-std::optional<QString> ranged(std::optional<int>& field, const QString& option, const QString& value, int from,
-                              int to)
-{
-    field = number_in(value, from, to);
-    if (!field)
-        return out_of_range(option, value, from, to);
-    return std::nullopt;
-}
-
 // An option that is there or not.
-std::function<std::optional<QString>(CliOptions&, const QString&)> flag(bool CliOptions::*field)
+Setter flag(bool CliOptions::*field)
 {
     return [field](CliOptions& o, const QString&) -> std::optional<QString> {
         o.*field = true;
@@ -55,7 +47,7 @@ std::function<std::optional<QString>(CliOptions&, const QString&)> flag(bool Cli
 
 // An option whose value is taken as it is written.
 template <typename Field>
-std::function<std::optional<QString>(CliOptions&, const QString&)> text(Field CliOptions::*field)
+Setter text(Field CliOptions::*field)
 {
     return [field](CliOptions& o, const QString& v) -> std::optional<QString> {
         o.*field = v;
@@ -63,40 +55,62 @@ std::function<std::optional<QString>(CliOptions&, const QString&)> text(Field Cl
     };
 }
 
+std::optional<QString> set_width(CliOptions& o, const QString& v)
+{
+    o.width = number_in(v, 1, 9);
+    if (!o.width)
+        return out_of_range(QStringLiteral("--width"), v, 1, 9);
+    return std::nullopt;
+}
+
+std::optional<QString> set_counter(CliOptions& o, const QString& v)
+{
+    if (v.isEmpty() || !cislo_z_textu(v) || *cislo_z_textu(v) < 0)
+        return QStringLiteral("pixlovec: --counter čeká nezáporné celé číslo, ne „%1“").arg(v);
+    o.counter = v;
+    return std::nullopt;
+}
+
+// In the order --help lists them: the job's inputs, the settings, and what to do.
+std::vector<Option> make_options()
+{
+    std::vector<Option> table{
+        {"folder", 'o', "SLOŽKA", "kam obrázky uložit (výchozí: aktuální složka)", text(&CliOptions::folder)},
+        {"name", 'n', "ZÁKLAD", "základ názvů souborů (výchozí: název souboru první\nadresy bez čísla a přípony)",
+         text(&CliOptions::name)},
+        {"width", 'w', "N", "délka pořadového čísla v názvu, 1 až 9 (výchozí: jako\nv první adrese)", set_width},
+        {"counter", 'c', "N", "počítat obrázky od N (výchozí: číslo první adresy)", set_counter},
+    };
+    const auto rows = settings_table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SettingOption& o = rows[i].option;
+        if (*o.name)
+            table.push_back({o.name, o.shortName, o.valueName, o.help, [i](CliOptions& c, const QString& v) {
+                                 return set_setting_option(c.settings, i, v);
+                             }});
+    }
+    table.insert(table.end(),
+                 {
+                     {"find-last", 0, "", "nejdřív najít poslední obrázek; POSLEDNÍ pak může chybět",
+                      flag(&CliOptions::find_last)},
+                     {"print-last", 0, "", "jen najít a vypsat adresu posledního obrázku", flag(&CliOptions::print_last)},
+                     {"new", 0, "",
+                      "Stáhnout nové obrázky: hledá konec od posledního\nznámého čísla, stáhne jen nové obrázky a ty, "
+                      "které\nminule selhaly; POSLEDNÍ může chybět (nelze spojit\ns --find-last, --print-last a "
+                      "--skip-existing)",
+                      flag(&CliOptions::update)},
+                     {"batch", 0, "SOUBOR",
+                      "série ze souboru, na řádku PRVNÍ POSLEDNÍ [přepínače];\n# začíná komentář, \\ na konci řádku "
+                      "pokračuje dalším",
+                      text(&CliOptions::batch)},
+                     {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
+                 });
+    return table;
+}
+
 const std::vector<Option>& options()
 {
-    static const std::vector<Option> table{
-        {"folder", 'o', true, text(&CliOptions::folder)},
-        {"name", 'n', true, text(&CliOptions::name)},
-        {"width", 'w', true,
-         [](CliOptions& o, const QString& v) { return ranged(o.width, QStringLiteral("--width"), v, 1, 9); }},
-        {"counter", 'c', true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             if (v.isEmpty() || !cislo_z_textu(v) || *cislo_z_textu(v) < 0)
-                 return QStringLiteral("pixlovec: --counter čeká nezáporné celé číslo, ne „%1“").arg(v);
-             o.counter = v;
-             return std::nullopt;
-         }},
-        {"parallel", 'j', true,
-         [](CliOptions& o, const QString& v) { return ranged(o.parallel, QStringLiteral("--parallel"), v, 1, 8); }},
-        {"on-error", 0, true, [](CliOptions& o, const QString& v) -> std::optional<QString> {
-             if (v == QLatin1String("stop"))
-                 o.on_error = Nastaveni::PriChybe::Ukoncit;
-             else if (v == QLatin1String("skip"))
-                 o.on_error = Nastaveni::PriChybe::Preskocit;
-             else
-                 return QStringLiteral("pixlovec: --on-error čeká stop nebo skip, ne „%1“").arg(v);
-             return std::nullopt;
-         }},
-        {"retries", 0, true,
-         [](CliOptions& o, const QString& v) { return ranged(o.retries, QStringLiteral("--retries"), v, 0, 10); }},
-        {"referer", 0, true, text(&CliOptions::referer)},
-        {"skip-existing", 0, false, flag(&CliOptions::skip_existing)},
-        {"find-last", 0, false, flag(&CliOptions::find_last)},
-        {"print-last", 0, false, flag(&CliOptions::print_last)},
-        {"new", 0, false, flag(&CliOptions::update)},
-        {"quiet", 'q', false, flag(&CliOptions::quiet)},
-        {"batch", 0, true, text(&CliOptions::batch)},
-    };
+    static const std::vector<Option> table = make_options();
     return table;
 }
 
@@ -123,10 +137,12 @@ std::optional<QString> conflict(const CliOptions& o)
     if (!o.update)
         return std::nullopt;
     const std::pair<bool, const char*> others[] = {
-        {o.find_last, "--find-last"}, {o.print_last, "--print-last"}, {o.skip_existing, "--skip-existing"}};
+        {o.find_last, "find-last"},
+        {o.print_last, "print-last"},
+        {o.settings.get(&Nastaveni::skip_existing).value_or(false), setting_row(&Nastaveni::skip_existing).option.name}};
     for (const auto& [given, name] : others)
         if (given)
-            return QStringLiteral("pixlovec: přepínač --new nelze spojit s %1 (konec série hledá sám a stažené "
+            return QStringLiteral("pixlovec: přepínač --new nelze spojit s --%1 (konec série hledá sám a stažené "
                                   "obrázky vynechává vždy)")
                 .arg(QLatin1String(name));
     return std::nullopt;
@@ -156,7 +172,7 @@ std::variant<Spelled, QString> spelled_option(const QString& arg)
     }
     Spelled s{find_short(arg.at(1)), arg.left(2), std::nullopt};
     if (arg.size() > 2) {
-        if (!s.option || !s.option->takesValue)
+        if (!s.option || !s.option->takesValue())
             return unknown(arg);
         s.value = arg.mid(2);   // -j3
     }
@@ -193,9 +209,9 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
         Spelled& s = std::get<Spelled>(read);
         if (!s.option || (in_batch && s.spelled == QLatin1String("--batch")))
             return unknown(s.spelled);
-        if (!s.option->takesValue && s.value)
+        if (!s.option->takesValue() && s.value)
             return QStringLiteral("pixlovec: přepínač %1 nemá hodnotu").arg(s.spelled);
-        if (s.option->takesValue && !s.value) {
+        if (s.option->takesValue() && !s.value) {
             if (i + 1 >= args.size())
                 return QStringLiteral("pixlovec: přepínač %1 potřebuje hodnotu").arg(s.spelled);
             s.value = args.at(++i);
@@ -210,25 +226,26 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
 
 Nastaveni with_overrides(Nastaveni n, const CliOptions& o)
 {
-    if (o.parallel)
-        n.parallel = *o.parallel;
-    if (o.on_error)
-        n.on_error = *o.on_error;
-    if (o.retries)
-        n.retries = *o.retries;
-    if (o.referer) {
-        if (*o.referer == QLatin1String("none")) {
-            n.referer = Nastaveni::Referer::Zadny;
-        } else if (*o.referer == QLatin1String("folder")) {
-            n.referer = Nastaveni::Referer::Slozka;
-        } else {
-            n.referer = Nastaveni::Referer::Vlastni;
-            n.referer_text = *o.referer;
-        }
+    return o.settings.over(n);
+}
+
+// "  -j, --parallel N      stahovat …": the help from the 25th column, or two
+// spaces after a longer name; its further lines in that column.
+QString options_help()
+{
+    constexpr qsizetype kHelpColumn = 24;
+    QString lines;
+    for (const Option& o : options()) {
+        QString names = o.shortName ? QStringLiteral("  -%1, --").arg(QLatin1Char(o.shortName)) : QStringLiteral("      --");
+        names += QLatin1String(o.longName);
+        if (o.takesValue())
+            names += QLatin1Char(' ') + QString::fromUtf8(o.valueName);
+        const QStringList help = QString::fromUtf8(o.help).split(QLatin1Char('\n'));
+        lines += names.leftJustified(kHelpColumn - 2) + QStringLiteral("  ") + help.first() + QLatin1Char('\n');
+        for (qsizetype i = 1; i < help.size(); ++i)
+            lines += QString(kHelpColumn, QLatin1Char(' ')) + help.at(i) + QLatin1Char('\n');
     }
-    if (o.skip_existing)
-        n.skip_existing = true;
-    return n;
+    return lines;
 }
 
 QString default_name(const QString& first)

@@ -4,7 +4,7 @@
 // way, starting from what the command line gave.
 
 #include "job/download_job.h"
-#include "job/nastaveni.h"
+#include "job/settings_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,12 +19,8 @@ struct CliOptions {
     std::optional<QString> name;
     std::optional<int> width;
     std::optional<QString> counter;
-    // Override the settings file for this run.
-    std::optional<int> parallel;
-    std::optional<Nastaveni::PriChybe> on_error;
-    std::optional<int> retries;
-    std::optional<QString> referer;   // "none", "folder" or an address
-    bool skip_existing = false;
+    // Override the settings file for this run (-j, --on-error, --referer, …).
+    SettingOverrides settings;
     bool find_last = false;
     bool print_last = false;
     // "Stáhnout nové obrázky": the end searched from the last number known,
@@ -44,6 +40,9 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
 
 // The settings for this run: the file's, with what the command line overrides.
 Nastaveni with_overrides(Nastaveni n, const CliOptions& o);
+
+// The options' lines of --help, from -o to -q, each as its option names it.
+QString options_help();
 
 // The base of the saved names when none is given: the first address's file
 // name without its number and extension ("img" for …/img001.jpg).

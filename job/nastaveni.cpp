@@ -1,24 +1,13 @@
 #include "job/nastaveni.h"
 
+#include "job/settings_table.h"
+
 #include <QSettings>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <utility>
 
 namespace {
-
-const std::array<std::pair<Nastaveni::PriChybe, QLatin1String>, 2> kPriChybe{{
-    {Nastaveni::PriChybe::Ukoncit, QLatin1String("stop")},
-    {Nastaveni::PriChybe::Preskocit, QLatin1String("skip")},
-}};
-
-const std::array<std::pair<Nastaveni::Referer, QLatin1String>, 3> kReferer{{
-    {Nastaveni::Referer::Zadny, QLatin1String("none")},
-    {Nastaveni::Referer::Slozka, QLatin1String("folder")},
-    {Nastaveni::Referer::Vlastni, QLatin1String("custom")},
-}};
 
 int cislo(const QSettings& s, const QString& klic, int vychozi, SettingRange rozsah)
 {
@@ -27,25 +16,14 @@ int cislo(const QSettings& s, const QString& klic, int vychozi, SettingRange roz
     return ok && v >= rozsah.min && v <= rozsah.max ? v : vychozi;
 }
 
-template <typename E, size_t N>
-E volba(const QSettings& s, const QString& klic, E vychozi, const std::array<std::pair<E, QLatin1String>, N>& nazvy)
+int volba(const QSettings& s, const QString& klic, int vychozi, std::span<const SettingChoice> nazvy)
 {
     const QString text = s.value(klic).toString();
-    for (const auto& [hodnota, nazev] : nazvy) {
-        if (text == nazev)
-            return hodnota;
+    for (std::size_t i = 0; i < nazvy.size(); ++i) {
+        if (text == QLatin1String(nazvy[i].spelling))
+            return int(i);
     }
     return vychozi;
-}
-
-template <typename E, size_t N>
-QString nazev(E hodnota, const std::array<std::pair<E, QLatin1String>, N>& nazvy)
-{
-    for (const auto& [h, n] : nazvy) {
-        if (h == hodnota)
-            return n;
-    }
-    return nazvy.front().second;
 }
 
 bool ano_ne(const QSettings& s, const QString& klic, bool vychozi)
@@ -67,6 +45,35 @@ double sekundy(const QSettings& s, const QString& klic, double vychozi, double o
     return ok && v >= od && v <= po ? std::round(v * 10) / 10 : vychozi;
 }
 
+void read_setting(const QSettings& s, const SettingRow& row, Nastaveni& n)
+{
+    const QString klic = QLatin1String(row.key);
+    const SettingValue& v = row.value;
+    std::visit(Overloaded{
+                   [&](int Nastaveni::* m) { n.*m = cislo(s, klic, n.*m, v.range); },
+                   [&](bool Nastaveni::* m) { n.*m = ano_ne(s, klic, n.*m); },
+                   [&](QString Nastaveni::* m) { n.*m = s.value(klic, n.*m).toString(); },
+                   [&](const ChoiceField& f) { f.set(n, volba(s, klic, f.get(n), v.choices)); },
+                   [&](double Nastaveni::* m) {
+                       // A maximum below the minimum would make no range: it falls back to the minimum.
+                       const double od = v.floor ? n.*v.floor : 0;
+                       n.*m = sekundy(s, klic, v.floor ? od : n.*m, od, v.most);
+                   },
+               },
+               v.field);
+}
+
+QVariant stored_value(const SettingRow& row, const Nastaveni& n)
+{
+    return std::visit(Overloaded{[&](const ChoiceField& f) {
+                                     const auto nazvy = row.value.choices;
+                                     const std::size_t i = std::size_t(f.get(n));
+                                     return QVariant(QString::fromLatin1((i < nazvy.size() ? nazvy[i] : nazvy[0]).spelling));
+                                 },
+                                 [&](auto m) { return QVariant::fromValue(n.*m); }},
+                      row.value.field);
+}
+
 } // namespace
 
 QString referer_pro(const Nastaveni& n, const QString& url)
@@ -82,59 +89,19 @@ QString referer_pro(const Nastaveni& n, const QString& url)
     return {};
 }
 
-QString vychozi_agent()
-{
-    return QStringLiteral("Pixlovec/" PIXLOVEC_VERSION);
-}
-
 Nastaveni nacti_nastaveni(const QSettings& s)
 {
-    const Nastaveni v;
+    // Each row starts from its default, which is also what it falls back to.
     Nastaveni n;
-    n.parallel = cislo(s, QStringLiteral("parallel"), v.parallel, kParallelRange);
-    n.on_error = volba(s, QStringLiteral("on_error"), v.on_error, kPriChybe);
-    n.retries = cislo(s, QStringLiteral("retries"), v.retries, kRetriesRange);
-    n.referer = volba(s, QStringLiteral("referer"), v.referer, kReferer);
-    n.referer_text = s.value(QStringLiteral("referer_text"), v.referer_text).toString();
-    n.skip_existing = ano_ne(s, QStringLiteral("skip_existing"), v.skip_existing);
-    n.prefetch = ano_ne(s, QStringLiteral("prefetch"), v.prefetch);
-    n.probe_gap = cislo(s, QStringLiteral("probe_gap"), v.probe_gap, kProbeGapRange);
-    n.history = ano_ne(s, QStringLiteral("history"), v.history);
-    n.refetch_deleted = ano_ne(s, QStringLiteral("refetch_deleted"), v.refetch_deleted);
-    n.placeholders = ano_ne(s, QStringLiteral("placeholders"), v.placeholders);
-    n.server_time = ano_ne(s, QStringLiteral("server_time"), v.server_time);
-    n.user_agent = s.value(QStringLiteral("user_agent"), v.user_agent).toString();
-    n.cookies_file = s.value(QStringLiteral("cookies_file"), v.cookies_file).toString();
-    n.headers = s.value(QStringLiteral("headers"), v.headers).toString();
-    n.pause_min = sekundy(s, QStringLiteral("pause_min"), v.pause_min, 0, kNejdelsiPauza);
-    // A maximum below the minimum would make no range: it falls back to the minimum.
-    n.pause_max = sekundy(s, QStringLiteral("pause_max"), n.pause_min, n.pause_min, kNejdelsiPauza);
-    n.max_per_server = cislo(s, QStringLiteral("max_per_server"), v.max_per_server, kMaxPerServerRange);
-    n.max_speed = cislo(s, QStringLiteral("max_speed"), v.max_speed, kMaxSpeedRange);
+    for (const SettingRow& row : settings_table())
+        read_setting(s, row, n);
     return n;
 }
 
 void uloz_nastaveni(QSettings& s, const Nastaveni& n)
 {
-    s.setValue(QStringLiteral("parallel"), n.parallel);
-    s.setValue(QStringLiteral("on_error"), nazev(n.on_error, kPriChybe));
-    s.setValue(QStringLiteral("retries"), n.retries);
-    s.setValue(QStringLiteral("referer"), nazev(n.referer, kReferer));
-    s.setValue(QStringLiteral("referer_text"), n.referer_text);
-    s.setValue(QStringLiteral("skip_existing"), n.skip_existing);
-    s.setValue(QStringLiteral("prefetch"), n.prefetch);
-    s.setValue(QStringLiteral("probe_gap"), n.probe_gap);
-    s.setValue(QStringLiteral("history"), n.history);
-    s.setValue(QStringLiteral("refetch_deleted"), n.refetch_deleted);
-    s.setValue(QStringLiteral("placeholders"), n.placeholders);
-    s.setValue(QStringLiteral("server_time"), n.server_time);
-    s.setValue(QStringLiteral("user_agent"), n.user_agent);
-    s.setValue(QStringLiteral("cookies_file"), n.cookies_file);
-    s.setValue(QStringLiteral("headers"), n.headers);
-    s.setValue(QStringLiteral("pause_min"), n.pause_min);
-    s.setValue(QStringLiteral("pause_max"), n.pause_max);
-    s.setValue(QStringLiteral("max_per_server"), n.max_per_server);
-    s.setValue(QStringLiteral("max_speed"), n.max_speed);
+    for (const SettingRow& row : settings_table())
+        s.setValue(QLatin1String(row.key), stored_value(row, n));
 }
 
 PosledniVstupy nacti_posledni_vstupy(const QSettings& s)

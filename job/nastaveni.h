@@ -1,7 +1,8 @@
 #pragma once
 // The program's settings, kept with QSettings (organisation and application
-// "Pixlovec"). Each default keeps the series rules as they always were,
-// except the retries.
+// "Pixlovec"). Each setting's key, default and range are its row in
+// job/settings_table.cpp; each default keeps the series rules as they always
+// were, except the retries.
 
 #include <QString>
 
@@ -15,27 +16,31 @@ QString vychozi_agent();
 struct Nastaveni {
     enum class PriChybe { Ukoncit, Preskocit };
     enum class Referer { Zadny, Slozka, Vlastni };
-    int parallel = 1;                         // kParallelRange, key "parallel"
-    PriChybe on_error = PriChybe::Ukoncit;    // key "on_error": "stop" | "skip"
-    int retries = 2;                          // kRetriesRange, key "retries"
-    Referer referer = Referer::Zadny;         // key "referer": "none" | "folder" | "custom"
-    QString referer_text;                     // key "referer_text"
-    bool skip_existing = false;               // key "skip_existing": true | false
-    bool prefetch = true;                     // key "prefetch": true | false
-    int probe_gap = 3;                        // kProbeGapRange, key "probe_gap": missing numbers a series may skip
-    bool history = true;                      // key "history": series are remembered
-    bool refetch_deleted = false;             // key "refetch_deleted": an update fetches deleted files again
-    bool placeholders = true;                 // key "placeholders": refuse a host's placeholders for missing numbers
-    bool server_time = true;                  // key "server_time": a saved file keeps the server's Last-Modified
+
+    // Every member at its row's default.
+    Nastaveni();
+
+    int parallel;                 // images at once
+    PriChybe on_error;
+    int retries;
+    Referer referer;
+    QString referer_text;         // sent when the referer is Vlastni
+    bool skip_existing;
+    bool prefetch;
+    int probe_gap;                // missing numbers a series may skip
+    bool history;                 // series are remembered
+    bool refetch_deleted;         // an update fetches deleted files again
+    bool placeholders;            // refuse a host's placeholders for missing numbers
+    bool server_time;             // a saved file keeps the server's Last-Modified
 
     // The "Server" page.
-    QString user_agent = vychozi_agent();     // key "user_agent"; empty sends none
-    QString cookies_file;                     // key "cookies_file": a cookies.txt, read at each job's start
-    QString headers;                          // key "headers": "Name: value" lines
-    double pause_min = 0;                     // 0..600 s in tenths, key "pause_min"
-    double pause_max = 0;                     // pause_min..600 s, key "pause_max"
-    int max_per_server = 0;                   // kMaxPerServerRange connections to one host, 0 no limit; key "max_per_server"
-    int max_speed = 0;                        // kMaxSpeedRange KiB/s for the whole job, 0 none; key "max_speed"
+    QString user_agent;           // empty sends none
+    QString cookies_file;         // a cookies.txt, read at each job's start
+    QString headers;              // "Name: value" lines
+    double pause_min;             // s, in tenths
+    double pause_max;             // s, never below pause_min
+    int max_per_server;           // connections to one host, 0 no limit
+    int max_speed;                // KiB/s for the whole job, 0 none
 
     bool operator==(const Nastaveni&) const = default;
 };
@@ -66,10 +71,10 @@ void uloz_nastaveni(QSettings& s, const Nastaveni& n);
 // What the user typed for the last job that was started, offered again when
 // the window opens. The addresses are not kept.
 struct PosledniVstupy {
-    QString kam_ulozit;            // key "last_folder"
-    QString nazev_souboru;         // key "last_name"
-    int delka_cisla = 1;           // 1..9, key "last_width"
-    QString pocitat_obrazky_od;    // digits, key "last_counter"; empty: none kept
+    QString kam_ulozit;            // the folder
+    QString nazev_souboru;         // the base of the names
+    int delka_cisla = 1;           // the counter's width, 1..9
+    QString pocitat_obrazky_od;    // the counter's first value, digits; empty: none kept
 };
 
 // Missing or unusable keys come back empty (the folder, the counter) or 1 (the width).

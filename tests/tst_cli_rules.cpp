@@ -39,11 +39,11 @@ void TestCliRules::options_data()
     all.name = "x";
     all.width = 3;
     all.counter = "10";
-    all.parallel = 4;
-    all.on_error = Nastaveni::PriChybe::Preskocit;
-    all.retries = 0;
-    all.referer = "folder";
-    all.skip_existing = true;
+    all.settings.set(&Nastaveni::parallel, 4);
+    all.settings.set(&Nastaveni::on_error, Nastaveni::PriChybe::Preskocit);
+    all.settings.set(&Nastaveni::retries, 0);
+    all.settings.set(&Nastaveni::referer, Nastaveni::Referer::Slozka);
+    all.settings.set(&Nastaveni::skip_existing, true);
     all.quiet = true;
     QTest::newRow("every option, short and long")
         << QStringList{a, "-o", "/tmp/o", "-n", "x", "-w", "3", "-c", "10", "-j", "4", "--on-error", "skip",
@@ -67,12 +67,12 @@ void TestCliRules::options_data()
     update.update = true;
     QTest::newRow("new images, no last address") << QStringList{a, "--new"} << update << "";
     update.last = b;
-    update.parallel = 2;
+    update.settings.set(&Nastaveni::parallel, 2);
     QTest::newRow("new images up from the last known")
         << QStringList{"--new", a, b, "-j2"} << update << "";
     CliOptions batch;
     batch.batch = "series.txt";
-    batch.parallel = 2;
+    batch.settings.set(&Nastaveni::parallel, 2);
     QTest::newRow("a batch") << QStringList{"--batch", "series.txt", "-j", "2"} << batch << "";
     CliOptions dashed;
     dashed.first = "-odd.jpg";
@@ -118,11 +118,11 @@ void TestCliRules::batchLines()
 {
     // A batch line starts from the command line's options and may not name another batch.
     CliOptions base;
-    base.parallel = 3;
+    base.settings.set(&Nastaveni::parallel, 3);
     base.quiet = true;
     const auto line = parse_options({"a1.jpg", "a5.jpg", "-j", "2"}, base, true);
     QVERIFY(std::holds_alternative<CliOptions>(line));
-    QCOMPARE(std::get<CliOptions>(line).parallel.value_or(0), 2);
+    QCOMPARE(std::get<CliOptions>(line).settings.get(&Nastaveni::parallel).value_or(0), 2);
     QVERIFY(std::get<CliOptions>(line).quiet);
     const auto nested = parse_options({"--batch", "other.txt"}, base, true);
     QVERIFY(std::holds_alternative<QString>(nested));
@@ -173,11 +173,13 @@ void TestCliRules::overrides()
     // Nothing given: the file's settings as they are.
     QVERIFY(with_overrides(file, CliOptions{}) == file);
 
+    // As -j 1 --retries 0 --on-error skip --referer https://example.org/gallery/ give them.
     CliOptions o;
-    o.parallel = 1;
-    o.retries = 0;
-    o.on_error = Nastaveni::PriChybe::Preskocit;
-    o.referer = "https://example.org/gallery/";
+    o.settings.set(&Nastaveni::parallel, 1);
+    o.settings.set(&Nastaveni::retries, 0);
+    o.settings.set(&Nastaveni::on_error, Nastaveni::PriChybe::Preskocit);
+    o.settings.set(&Nastaveni::referer, Nastaveni::Referer::Vlastni);
+    o.settings.set(&Nastaveni::referer_text, QString("https://example.org/gallery/"));
     const Nastaveni n = with_overrides(file, o);
     QCOMPARE(n.parallel, 1);
     QCOMPARE(n.retries, 0);
@@ -185,8 +187,11 @@ void TestCliRules::overrides()
     QVERIFY(n.referer == Nastaveni::Referer::Vlastni);
     QCOMPARE(n.referer_text, QString("https://example.org/gallery/"));
     QVERIFY(n.skip_existing);
-    o.referer = "none";
-    QVERIFY(with_overrides(file, o).referer == Nastaveni::Referer::Zadny);
+    const auto none = parse_options({"--referer", "https://example.org/gallery/", "--referer", "none"});
+    QVERIFY(std::get<CliOptions>(none).settings.get(&Nastaveni::referer) == Nastaveni::Referer::Zadny);
+    // The file's text stays: only the choice was given at last.
+    QCOMPARE(with_overrides(file, std::get<CliOptions>(none)).referer_text, file.referer_text);
+    QVERIFY(with_overrides(file, std::get<CliOptions>(none)).referer == Nastaveni::Referer::Zadny);
 }
 
 void TestCliRules::inputs_data()

@@ -394,6 +394,13 @@ void TestWindow::settingsDialog()
 
     // Opened with the defaults; every text whole; the custom text only with its choice.
     withSettingsDialog([&](NastaveniDialog& d) {
+        auto* referer_text = d.editor<QLineEdit>(&Nastaveni::referer_text);
+        auto* soucasne = d.editor<QSpinBox>(&Nastaveni::parallel);
+        auto* opakovani = d.editor<QSpinBox>(&Nastaveni::retries);
+        auto* mezera = d.editor<QSpinBox>(&Nastaveni::probe_gap);
+        auto* referer = d.editor<QComboBox>(&Nastaveni::referer);
+        auto* pri_chybe = d.editor<QComboBox>(&Nastaveni::on_error);
+        auto* preskocit_existujici = d.editor<QCheckBox>(&Nastaveni::skip_existing);
         QCOMPARE(d.windowTitle(), QString("Nastavení"));
         QCOMPARE(d.parentWidget(), w.get());
         QCOMPARE(d.nastaveni(), Nastaveni{});
@@ -404,19 +411,19 @@ void TestWindow::settingsDialog()
         }
         QCOMPARE(d.ok->text(), QString("OK"));
         QCOMPARE(d.zrusit->text(), QString("Zrušit"));
-        QCOMPARE(d.soucasne->maximum(), 8);
-        QCOMPARE(d.opakovani->maximum(), 10);
-        QCOMPARE(d.mezera->minimum(), 0);
-        QCOMPARE(d.mezera->maximum(), 20);
-        QVERIFY(!d.referer_text->isEnabled());
-        d.referer->setCurrentIndex(2);
-        QCOMPARE(d.referer->currentText(), QString("vlastní text:"));
-        QVERIFY(d.referer_text->isEnabled());
-        d.referer_text->setText("http://galerie.cz/");
-        d.soucasne->setValue(4);
-        d.pri_chybe->setCurrentIndex(1);
-        d.preskocit_existujici->setChecked(true);
-        d.mezera->setValue(5);
+        QCOMPARE(soucasne->maximum(), 8);
+        QCOMPARE(opakovani->maximum(), 10);
+        QCOMPARE(mezera->minimum(), 0);
+        QCOMPARE(mezera->maximum(), 20);
+        QVERIFY(!referer_text->isEnabled());
+        referer->setCurrentIndex(2);
+        QCOMPARE(referer->currentText(), QString("vlastní text:"));
+        QVERIFY(referer_text->isEnabled());
+        referer_text->setText("http://galerie.cz/");
+        soucasne->setValue(4);
+        pri_chybe->setCurrentIndex(1);
+        preskocit_existujici->setChecked(true);
+        mezera->setValue(5);
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
     Nastaveni saved;
@@ -430,10 +437,13 @@ void TestWindow::settingsDialog()
 
     // Opened again it shows what was saved; Zrušit keeps it.
     withSettingsDialog([&](NastaveniDialog& d) {
+        auto* referer_text = d.editor<QLineEdit>(&Nastaveni::referer_text);
+        auto* soucasne = d.editor<QSpinBox>(&Nastaveni::parallel);
+        auto* referer = d.editor<QComboBox>(&Nastaveni::referer);
         QCOMPARE(d.nastaveni(), saved);
-        d.soucasne->setValue(7);
-        d.referer->setCurrentIndex(0);
-        QVERIFY(!d.referer_text->isEnabled());
+        soucasne->setValue(7);
+        referer->setCurrentIndex(0);
+        QVERIFY(!referer_text->isEnabled());
         QTest::mouseClick(d.zrusit, Qt::LeftButton);
     });
     QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
@@ -449,8 +459,9 @@ void TestWindow::damagedSettingsFileIsWrittenAnewWithoutAlarm()
         noise += char((i * 7919 + 13) % 256);
     write_file(file, noise);
     withSettingsDialog([&](NastaveniDialog& d) {
+        auto* soucasne = d.editor<QSpinBox>(&Nastaveni::parallel);
         QCOMPARE(d.nastaveni(), Nastaveni{});   // nothing usable in it
-        d.soucasne->setValue(3);
+        soucasne->setValue(3);
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
     QCOMPARE(boxes.size(), 0);
@@ -461,7 +472,8 @@ void TestWindow::damagedSettingsFileIsWrittenAnewWithoutAlarm()
     QFile::setPermissions(settingsDir.filePath("Pixlovec"), QFile::ReadOwner | QFile::ExeOwner);
     const bool writable = QFileInfo(file).isWritable();   // root writes anyway
     withSettingsDialog([&](NastaveniDialog& d) {
-        d.soucasne->setValue(5);
+        auto* soucasne = d.editor<QSpinBox>(&Nastaveni::parallel);
+        soucasne->setValue(5);
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
     QFile::setPermissions(settingsDir.filePath("Pixlovec"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -494,12 +506,20 @@ void TestWindow::settingsServerPage()
     const QString secret = "tajne-123";
 
     withSettingsDialog([&](NastaveniDialog& d) {
+        auto* soucasne = d.editor<QSpinBox>(&Nastaveni::parallel);
+        auto* identifikace = d.editor<QComboBox>(&Nastaveni::user_agent);
+        auto* soubor_cookies = d.editor<QLineEdit>(&Nastaveni::cookies_file);
+        auto* dalsi_hlavicky = d.editor<QPlainTextEdit>(&Nastaveni::headers);
+        auto* pauza_od = d.editor<QDoubleSpinBox>(&Nastaveni::pause_min);
+        auto* pauza_do = d.editor<QDoubleSpinBox>(&Nastaveni::pause_max);
+        auto* spojeni_na_server = d.editor<QSpinBox>(&Nastaveni::max_per_server);
+        auto* omezit_rychlost = d.editor<QSpinBox>(&Nastaveni::max_speed);
         QCOMPARE(d.stranky->count(), 2);
         QCOMPARE(d.stranky->tabText(0), QString("Stahování"));
         QCOMPARE(d.stranky->tabText(1), QString("Server"));
         QCOMPARE(d.stranky->currentIndex(), 0);
         // The download page keeps its fields.
-        QCOMPARE(d.soucasne->parentWidget(), d.stranky->widget(0));
+        QCOMPARE(soucasne->parentWidget(), d.stranky->widget(0));
 
         d.stranky->setCurrentIndex(1);
         QWidget* page = d.stranky->widget(1);
@@ -519,36 +539,36 @@ void TestWindow::settingsServerPage()
 
         // The defaults; the agent editable, with two browsers' offered.
         QCOMPARE(d.nastaveni(), Nastaveni{});
-        QVERIFY(d.identifikace->isEditable());
-        QCOMPARE(d.identifikace->currentText(), QString("Pixlovec/" PIXLOVEC_VERSION));
-        QCOMPARE(d.identifikace->count(), 3);
-        QVERIFY(d.identifikace->itemText(1).contains("Firefox") && d.identifikace->itemText(1).contains("Linux"));
-        QVERIFY(d.identifikace->itemText(2).contains("Chrome") && d.identifikace->itemText(2).contains("Windows"));
+        QVERIFY(identifikace->isEditable());
+        QCOMPARE(identifikace->currentText(), QString("Pixlovec/" PIXLOVEC_VERSION));
+        QCOMPARE(identifikace->count(), 3);
+        QVERIFY(identifikace->itemText(1).contains("Firefox") && identifikace->itemText(1).contains("Linux"));
+        QVERIFY(identifikace->itemText(2).contains("Chrome") && identifikace->itemText(2).contains("Windows"));
         QCOMPARE(d.vybrat_cookies->text(), QString("Vybrat…"));
-        QCOMPARE(d.pauza_od->maximum(), 600.0);
-        QCOMPARE(d.pauza_do->decimals(), 1);
-        QCOMPARE(d.spojeni_na_server->maximum(), 8);
-        QCOMPARE(d.spojeni_na_server->text(), QString("bez omezení"));
-        QCOMPARE(d.omezit_rychlost->text(), QString("bez omezení"));
+        QCOMPARE(pauza_od->maximum(), 600.0);
+        QCOMPARE(pauza_do->decimals(), 1);
+        QCOMPARE(spojeni_na_server->maximum(), 8);
+        QCOMPARE(spojeni_na_server->text(), QString("bez omezení"));
+        QCOMPARE(omezit_rychlost->text(), QString("bez omezení"));
 
-        d.identifikace->setCurrentIndex(1);
+        identifikace->setCurrentIndex(1);
         QTest::mouseClick(d.vybrat_cookies, Qt::LeftButton);
-        QCOMPARE(d.soubor_cookies->text(), QString("/home/já/cookies.txt"));
+        QCOMPARE(soubor_cookies->text(), QString("/home/já/cookies.txt"));
         // The pause stays a range whichever end moves.
-        d.pauza_do->setValue(2.5);
-        d.pauza_od->setValue(4);
-        QCOMPARE(d.pauza_do->value(), 4.0);
-        d.pauza_do->setValue(1.5);
-        QCOMPARE(d.pauza_od->value(), 1.5);
-        d.pauza_do->setValue(3);
-        d.spojeni_na_server->setValue(2);
-        d.omezit_rychlost->setValue(512);
+        pauza_do->setValue(2.5);
+        pauza_od->setValue(4);
+        QCOMPARE(pauza_do->value(), 4.0);
+        pauza_do->setValue(1.5);
+        QCOMPARE(pauza_od->value(), 1.5);
+        pauza_do->setValue(3);
+        spojeni_na_server->setValue(2);
+        omezit_rychlost->setValue(512);
 
         // A line no request could carry keeps the dialog open and names the line.
         d.stranky->setCurrentIndex(0);
         for (const QString& bad : QStringList{"X-A: 1\nBearer " + secret, "X-A: 1\n\nHost: galerie.cz"}) {
             boxes.clear();
-            d.dalsi_hlavicky->setPlainText(bad);
+            dalsi_hlavicky->setPlainText(bad);
             QTest::mouseClick(d.ok, Qt::LeftButton);
             QVERIFY(d.isVisible());
             QCOMPARE(boxes.size(), 1);
@@ -560,7 +580,7 @@ void TestWindow::settingsServerPage()
             QCOMPARE(d.stranky->currentIndex(), 1);   // shown where it is mended
         }
         boxes.clear();
-        d.dalsi_hlavicky->setPlainText("X-Token: " + secret + "\nAuthorization: Bearer " + secret);
+        dalsi_hlavicky->setPlainText("X-Token: " + secret + "\nAuthorization: Bearer " + secret);
         QTest::mouseClick(d.ok, Qt::LeftButton);
         QVERIFY(!d.isVisible());
     });
@@ -578,17 +598,19 @@ void TestWindow::settingsServerPage()
 
     // Opened again it shows them; an agent typed by hand, or none, is kept.
     withSettingsDialog([&](NastaveniDialog& d) {
+        auto* identifikace = d.editor<QComboBox>(&Nastaveni::user_agent);
         QCOMPARE(d.nastaveni(), saved);
         QTest::mouseClick(d.vybrat_cookies, Qt::LeftButton);
-        d.identifikace->setCurrentText("");
+        identifikace->setCurrentText("");
         QTest::mouseClick(d.ok, Qt::LeftButton);
     });
     QCOMPARE(startedIn, QString("/home/já"));
     saved.user_agent = "";
     QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
     withSettingsDialog([&](NastaveniDialog& d) {
-        QCOMPARE(d.identifikace->currentText(), QString());
-        d.identifikace->setCurrentText("Galerie/2");
+        auto* identifikace = d.editor<QComboBox>(&Nastaveni::user_agent);
+        QCOMPARE(identifikace->currentText(), QString());
+        identifikace->setCurrentText("Galerie/2");
         QTest::mouseClick(d.zrusit, Qt::LeftButton);
     });
     QCOMPARE(nacti_nastaveni(QSettings("Pixlovec", "Pixlovec")), saved);
@@ -687,15 +709,17 @@ void TestWindow::czechNumbersWhateverTheLocale()
     QStringList shown;
     double typed = -1;
     withSettingsDialog([&](NastaveniDialog& d) {
-        d.pauza_do->setValue(0);   // the lower end follows
-        shown << d.pauza_od->text() << d.pauza_do->text();
-        d.pauza_do->setValue(2.5);
-        shown << d.pauza_do->text();
+        auto* pauza_od = d.editor<QDoubleSpinBox>(&Nastaveni::pause_min);
+        auto* pauza_do = d.editor<QDoubleSpinBox>(&Nastaveni::pause_max);
+        pauza_do->setValue(0);   // the lower end follows
+        shown << pauza_od->text() << pauza_do->text();
+        pauza_do->setValue(2.5);
+        shown << pauza_do->text();
         // Typed the Czech way, read the same.
-        d.pauza_od->selectAll();
-        QTest::keyClicks(d.pauza_od, "1,5");
-        d.pauza_od->interpretText();
-        typed = d.pauza_od->value();
+        pauza_od->selectAll();
+        QTest::keyClicks(pauza_od, "1,5");
+        pauza_od->interpretText();
+        typed = pauza_od->value();
         d.reject();
     });
     QCOMPARE(shown, (QStringList{"0,0", "0,0", "2,5"}));
