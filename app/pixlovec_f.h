@@ -131,6 +131,8 @@ protected:
 
 private:
     void createControls();
+    // The listing of images, below the progress bar.
+    void createListing(QWidget* plocha);
     void createMenus();
     void bindEvents();
     // The listing's heading and the area around its cells.

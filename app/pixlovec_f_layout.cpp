@@ -9,6 +9,7 @@
 #include "app/vypis_model.h"
 
 #include "net/http_get.h"
+#include "net/transfer_series.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -99,6 +100,26 @@ void TForm1::createControls()
     prubeh_stahovani_info = umisti(new QLabel(plocha), 4, 284, 453, 16);
     prubeh_stahovani_info->setFont(pismo(QStringLiteral("Arial"), 13, true));
 
+    createListing(plocha);
+
+    HTTPGet1 = new THTTPGet(this);
+    static_cast<TransferSettings&>(*HTTPGet1) = programTransferSettings();
+    HTTPGet1->WaitThread = false;
+
+    Timer1 = new PostedTimer(this);
+
+    setTabOrder(adresa1, adresa2);
+    setTabOrder(adresa2, kam_ulozit);
+    setTabOrder(kam_ulozit, vybrat_misto_tlacitko);
+    setTabOrder(vybrat_misto_tlacitko, nazev_souboru);
+    setTabOrder(nazev_souboru, delka_cisla);
+    setTabOrder(delka_cisla, pocitat_obrazky_od);
+    setTabOrder(pocitat_obrazky_od, stahnout_obrazky);
+    setTabOrder(stahnout_obrazky, delka_cisla_sipky);
+}
+
+void TForm1::createListing(QWidget* plocha)
+{
     vypis_data = new VypisModel(this);
     vypis_data->resetRows(10);
     vypis = umisti(new QTableView(plocha), 4, 308, 453, 190);
@@ -131,24 +152,6 @@ void TForm1::createControls()
     const int sirky[] = {175, 92, 107, 72};
     for (int i = 0; i < 4; ++i)
         vypis->setColumnWidth(i, sirky[i]);
-
-    HTTPGet1 = new THTTPGet(this);
-    HTTPGet1->AcceptTypes = QStringLiteral("*/*");
-    HTTPGet1->Agent = vychozi_agent();
-    HTTPGet1->BinaryData = true;
-    HTTPGet1->UseCache = true;
-    HTTPGet1->WaitThread = false;
-
-    Timer1 = new PostedTimer(this);
-
-    setTabOrder(adresa1, adresa2);
-    setTabOrder(adresa2, kam_ulozit);
-    setTabOrder(kam_ulozit, vybrat_misto_tlacitko);
-    setTabOrder(vybrat_misto_tlacitko, nazev_souboru);
-    setTabOrder(nazev_souboru, delka_cisla);
-    setTabOrder(delka_cisla, pocitat_obrazky_od);
-    setTabOrder(pocitat_obrazky_od, stahnout_obrazky);
-    setTabOrder(stahnout_obrazky, delka_cisla_sipky);
 }
 
 void TForm1::createMenus()

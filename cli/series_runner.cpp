@@ -18,17 +18,6 @@
 
 #include <cstdio>
 
-// What the window's fetcher sends every transfer with.
-TransferSettings SeriesRunner::baseSettings()
-{
-    TransferSettings t;
-    t.AcceptTypes = QStringLiteral("*/*");
-    t.Agent = vychozi_agent();
-    t.BinaryData = true;
-    t.UseCache = true;
-    return t;
-}
-
 SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings)
     : m_form(form), m_settings(std::move(settings)), m_context(std::make_unique<QObject>())
 {
@@ -101,7 +90,7 @@ int SeriesRunner::run(const CliOptions& o)
     JobRunner runner(out, [&](const QString& e) {
         failed = true;
         out.error(e);
-    }, baseSettings());
+    }, programTransferSettings());
     m_job = &runner;
     // The history first, as the window has it.
     std::vector<JobObserver*> observers;
@@ -135,7 +124,7 @@ std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nas
         out.error(*chyba);
         return exit_code::kBadInput;
     }
-    auto series = TransferSeries::create(baseSettings(), n);
+    auto series = TransferSeries::create(programTransferSettings(), n);
     if (const auto* chyba = std::get_if<QString>(&series)) {
         out.error(*chyba);
         return exit_code::kStopped;

@@ -37,8 +37,6 @@ public:
     const QString& updateOutcome() const { return m_updateOutcome; }
 
 private:
-    // What the window's fetcher sends every transfer with.
-    static TransferSettings baseSettings();
     // The last address, or the exit code when the search did not find it.
     std::variant<QString, int> findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out);
     // The job of what is new, or the exit code when none follows.

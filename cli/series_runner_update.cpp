@@ -3,6 +3,8 @@
 
 #include "cli/series_runner.h"
 
+#include "net/transfer_series.h"
+
 #include "cli/exit_codes.h"
 
 #include "update/series_update.h"
@@ -16,7 +18,7 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
     std::variant<UpdateJob, int> result = exit_code::kStopped;
     // Each event may come from inside start() (a series that runs down needs
     // no search), before the loop runs: quitting it then is harmless.
-    SeriesUpdate update(nullptr, baseSettings(),
+    SeriesUpdate update(nullptr, programTransferSettings(),
                         UpdateEvents{
                             [&out](const QString& text) { out.step(text); },
                             {},   // the end found is the job's second address; LAST is left as given

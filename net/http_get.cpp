@@ -207,16 +207,16 @@ void THTTPGet::TransferEnded(const std::shared_ptr<THTTPGetThread>& worker)
     if (!ok && error.isNone())
         error = FailureReason::cancelled();
 
-    m_succeeded = ok;
-    m_lastError = ok ? FailureReason() : std::move(error);
-    m_contentType = worker->ContentType();
-    m_etag = QString::fromStdString(worker->ETag());
-    m_lastModified = QString::fromStdString(worker->LastModified());
-    m_missing = !ok && (worker->Missing() || placeholder);
-    m_copy = copy;
-    m_connectionsOpened = worker->ConnectionsOpened();
-    m_finalUrl = worker->FinalURL();
-    m_fingerprint = worker->BodyFingerprint();
+    m_last.succeeded = ok;
+    m_last.error = ok ? FailureReason() : std::move(error);
+    m_last.contentType = worker->ContentType();
+    m_last.etag = QString::fromStdString(worker->ETag());
+    m_last.lastModified = QString::fromStdString(worker->LastModified());
+    m_last.missing = !ok && (worker->Missing() || placeholder);
+    m_last.copy = copy;
+    m_last.connectionsOpened = worker->ConnectionsOpened();
+    m_last.finalUrl = worker->FinalURL();
+    m_last.fingerprint = worker->BodyFingerprint();
     if (ok) {
         if (OnDoneFile)
             OnDoneFile(this, target, worker->FileSize());

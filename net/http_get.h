@@ -87,25 +87,25 @@ public:
     bool ProbeUsedGet() const { return m_probeUsedGet; }
 
     bool Busy() const { return Worker != nullptr; }
-    bool Succeeded() const { return m_succeeded; }
+    bool Succeeded() const { return m_last.succeeded; }
     // Why the last transfer failed; none when it did not. Its words are
     // words/failure_text's.
-    FailureReason LastError() const { return m_lastError; }
+    FailureReason LastError() const { return m_last.error; }
     // The last transfer's Content-Type; empty when it had none.
-    QString ContentType() const { return m_contentType; }
+    QString ContentType() const { return m_last.contentType; }
     // The last transfer's ETag and Last-Modified, empty when not sent.
-    QString ETag() const { return m_etag; }
-    QString LastModified() const { return m_lastModified; }
+    QString ETag() const { return m_last.etag; }
+    QString LastModified() const { return m_last.lastModified; }
     // The last transfer failed because the image is not there (404, 410, a page).
-    bool Missing() const { return m_missing; }
+    bool Missing() const { return m_last.missing; }
     // The last transfer's picture was refused as the same as an earlier number's.
-    bool PlaceholderCopy() const { return m_copy; }
+    bool PlaceholderCopy() const { return m_last.copy; }
     // New connections the last transfer opened (0: it used a kept one).
-    int ConnectionsOpened() const { return m_connectionsOpened; }
+    int ConnectionsOpened() const { return m_last.connectionsOpened; }
     // Where the last probe's or transfer's redirects ended.
-    QString FinalURL() const { return m_finalUrl; }
+    QString FinalURL() const { return m_last.finalUrl; }
     // The fingerprint of the last transfer's body; 0 when none was kept.
-    quint64 BodyFingerprint() const { return m_fingerprint; }
+    quint64 BodyFingerprint() const { return m_last.fingerprint; }
 
 private:
     friend class THTTPGetThread;
@@ -120,16 +120,19 @@ private:
     void adopt(const TransferSeries::Ahead& taken);
 
     std::shared_ptr<THTTPGetThread> Worker;
-    bool m_succeeded = false;
-    FailureReason m_lastError;
-    QString m_contentType;
-    QString m_etag;
-    QString m_lastModified;
-    bool m_missing = false;
-    bool m_copy = false;
-    int m_connectionsOpened = 0;
-    QString m_finalUrl;
-    quint64 m_fingerprint = 0;
+    // What the last transfer or probe came to.
+    struct Last {
+        bool succeeded = false;
+        FailureReason error;
+        QString contentType;
+        QString etag;
+        QString lastModified;
+        bool missing = false;
+        bool copy = false;
+        int connectionsOpened = 0;
+        QString finalUrl;
+        quint64 fingerprint = 0;
+    } m_last;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;
 };

@@ -27,17 +27,17 @@ void THTTPGet::Probe()
 void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
 {
     const bool ok = worker->Succeeded() && !worker->Terminated();
-    m_succeeded = ok;
-    m_lastError = ok ? FailureReason() : worker->Reason();
-    if (!ok && m_lastError.isNone())
-        m_lastError = FailureReason::cancelled();
-    m_contentType = worker->ContentType();
-    m_connectionsOpened = worker->ConnectionsOpened();
+    m_last.succeeded = ok;
+    m_last.error = ok ? FailureReason() : worker->Reason();
+    if (!ok && m_last.error.isNone())
+        m_last.error = FailureReason::cancelled();
+    m_last.contentType = worker->ContentType();
+    m_last.connectionsOpened = worker->ConnectionsOpened();
     m_probeUsedGet = worker->ProbeUsedGet();
-    m_finalUrl = worker->FinalURL();
+    m_last.finalUrl = worker->FinalURL();
     if (ok) {
         if (OnProbe)
-            OnProbe(this, worker->ProbeStatus(), m_contentType);
+            OnProbe(this, worker->ProbeStatus(), m_last.contentType);
     } else if (OnError) {
         OnError(this);
     }

@@ -131,3 +131,13 @@ bool TransferSeries::noteRetry(const THTTPGetThread* worker, RetryWait wait)
         a->retry = wait;
     return a != nullptr;
 }
+
+TransferSettings programTransferSettings()
+{
+    TransferSettings t;
+    t.AcceptTypes = QStringLiteral("*/*");
+    t.Agent = vychozi_agent();
+    t.BinaryData = true;
+    t.UseCache = true;
+    return t;
+}

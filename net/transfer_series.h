@@ -18,6 +18,10 @@
 struct Nastaveni;
 class THTTPGetThread;
 
+// What the program's own fetchers send every transfer with, before a job's
+// settings: every type accepted, the program's agent, bodies as they come.
+TransferSettings programTransferSettings();
+
 class TransferSeries {
 public:
     // `base`: what the front end set for every transfer (time-outs,
