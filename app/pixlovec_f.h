@@ -33,6 +33,7 @@ enum class OpenFailure;
 }
 class SeriesUpdate;
 struct CheckedFile;
+struct EndSearchOutcome;
 struct KontrolaOkna;
 
 class TForm1 : public QMainWindow, private JobView, private JobScreen, private JobTimers {
@@ -157,6 +158,7 @@ private:
     // The search for the series' end (pixlovec_f_hledani.cpp).
     void zastav_hledani();
     void konec_hledani(const QString& info2);
+    void konec_hledani(const EndSearchOutcome& o);
     // The history of series (pixlovec_f_nove.cpp); none when it is turned off.
     JobObserver* zapis_historie(const Nastaveni& n);
     // The next job is told to the history, when it is on, and to the window.

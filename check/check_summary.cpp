@@ -1,6 +1,6 @@
 #include "check/check_summary.h"
 
-#include "job/souhrn.h"
+#include "words/souhrn.h"
 
 QString checkedCount(qint64 n)
 {

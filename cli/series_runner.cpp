@@ -6,7 +6,9 @@
 #include "history/series_history.h"
 #include "job/folders.h"
 #include "job/hledani_zadani.h"
+#include "net/end_search.h"
 #include "net/hledani_posledniho.h"
+#include "words/search_words.h"
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
 #include "update/series_update.h"
@@ -119,39 +121,25 @@ int SeriesRunner::run(const CliOptions& o)
 
 std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out)
 {
-    const auto zadani = searchInput(o.first, o.last);
-    if (const auto* chyba = std::get_if<QString>(&zadani)) {
-        out.error(*chyba);
-        return exit_code::kBadInput;
-    }
-    auto series = TransferSeries::create(programTransferSettings(), n);
-    if (const auto* chyba = std::get_if<QString>(&series)) {
-        out.error(*chyba);
-        return exit_code::kStopped;
-    }
     QObject owner;
     std::variant<QString, int> result = exit_code::kStopped;
-    HledaniPosledniho search(
-        &owner, std::get<std::shared_ptr<TransferSeries>>(std::move(series)), n, std::get<SerieKdekoli>(zadani),
-        UdalostiHledani{
-            [](const QString&) {},
-            [&](qint64 posledni, const QString& cislo, int dotazu) {
-                result = search.adresa(posledni);
-                if (!o.print_last)
-                    out.message(QStringLiteral("Poslední obrázek: č. %1 (dotazů: %2)").arg(cislo).arg(dotazu));
-                m_loop->quit();
-            },
-            [&] {
-                out.error(QStringLiteral("První obrázek na serveru není."));
-                m_loop->quit();
-            },
-            [&](const QString& proc) {
-                out.error(QStringLiteral("Poslední obrázek se nepodařilo najít.\r%1").arg(proc));
-                m_loop->quit();
-            },
-        });
+    auto started = startEndSearch(&owner, programTransferSettings(), n, o.first, o.last,
+                                  EndSearchEvents{
+                                      [](const QString&) {},
+                                      [&](const EndSearchOutcome& e) {
+                                          if (e.end != EndSearchOutcome::End::Found)
+                                              out.error(searchFailedText(e));
+                                          else if (result = e.address; !o.print_last)
+                                              out.message(searchFoundText(e));
+                                          m_loop->quit();
+                                      },
+                                  });
+    if (const auto* refused = std::get_if<EndSearchRefusal>(&started)) {
+        out.error(refused->text);
+        return refused->input ? exit_code::kBadInput : exit_code::kStopped;
+    }
+    HledaniPosledniho& search = *std::get<std::unique_ptr<HledaniPosledniho>>(started);
     m_search = &search;
-    search.zacni();
     if (search.bezi())
         m_loop->exec();
     m_search = nullptr;

@@ -39,6 +39,7 @@ struct FailureReason {
         TransferRefused,       // `code`: a CURLMcode
         EngineFailed,          // `code`: a CURLMcode
         ProbeStatus,           // `code`: the status that ended a search
+        Runtime,               // `text`: what the runtime said (no thread for a transfer)
     };
     Kind kind = Kind::None;
     Failure rule = Failure::InvalidUrl;
@@ -93,6 +94,10 @@ struct FailureReason {
             r.text = QString::fromLatin1(option);
             r.code = c;
         });
+    }
+    static FailureReason runtime(const QString& what)
+    {
+        return make(Kind::Runtime, [&](FailureReason& r) { r.text = what; });
     }
     static FailureReason withCode(Kind k, long c)
     {

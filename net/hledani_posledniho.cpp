@@ -4,7 +4,6 @@
 
 #include "net/http_get.h"
 #include "net/transfer_series.h"
-#include "words/failure_text.h"
 
 #include <stdexcept>
 
@@ -21,7 +20,7 @@ HledaniPosledniho::HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSer
     m_get->OnProbe = [this](QObject*, long status, const QString& typ) { odpoved(status, typ); };
     m_get->OnError = [this](QObject*) {
         m_bezi = false;
-        m_udalosti.chyba(failure_text(m_get->LastError()));
+        m_udalosti.chyba(m_get->LastError());
     };
 }
 
@@ -62,7 +61,7 @@ void HledaniPosledniho::zeptej_se()
     } catch (const std::exception& e) {
         // No transfer thread: the search ends as any failed one does.
         m_bezi = false;
-        m_udalosti.chyba(QString::fromUtf8(e.what()));
+        m_udalosti.chyba(FailureReason::runtime(QString::fromUtf8(e.what())));
     }
 }
 
@@ -74,7 +73,7 @@ void HledaniPosledniho::odpoved(long status, const QString& typ)
     const Odpoved o = odpoved_sondy(status, typ);
     if (o == Odpoved::Chyba) {
         m_bezi = false;
-        m_udalosti.chyba(failure_text(FailureReason::withCode(FailureReason::Kind::ProbeStatus, status)));
+        m_udalosti.chyba(FailureReason::withCode(FailureReason::Kind::ProbeStatus, status));
         return;
     }
     // A number answered with the host's placeholder is missing.
@@ -93,7 +92,7 @@ void HledaniPosledniho::konec()
     if (m_konec.prvni_chybi())
         m_udalosti.prvni_chybi();
     else if (m_konec.posledni() == HledaniKonce::kNejvyssi)
-        m_udalosti.chyba(failure_text(FailureReason::of(Failure::NoEnd)));
+        m_udalosti.chyba(FailureReason::of(Failure::NoEnd));
     else
         m_udalosti.nalezeno(m_konec.posledni(), m_konec.text(m_konec.posledni()), m_konec.dotazu());
 }

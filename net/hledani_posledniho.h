@@ -2,6 +2,7 @@
 // "Najít poslední obrázek" at work: asks the server about the numbers the
 // search names, one at a time over the kept connection, and reports how it ended.
 
+#include "job/failure_reason.h"
 #include "job/hledani_konce.h"
 #include "job/nastaveni.h"
 #include "job/placeholder_rules.h"
@@ -20,7 +21,7 @@ struct UdalostiHledani {
     std::function<void(const QString& cislo)> zkousi;   // the number being asked about, as the series spells it
     std::function<void(qint64 posledni, const QString& cislo, int dotazu)> nalezeno;
     std::function<void()> prvni_chybi;
-    std::function<void(const QString& proc)> chyba;      // why the search failed, in Czech
+    std::function<void(const FailureReason& proc)> chyba;   // why the search failed
 };
 
 class HledaniPosledniho {
@@ -32,6 +33,8 @@ public:
     // Ends a running search silently.
     ~HledaniPosledniho();
 
+    // Who hears how it goes, when it could not be said at its making.
+    void nastav_udalosti(UdalostiHledani udalosti) { m_udalosti = std::move(udalosti); }
     void zacni();
     // Ends the search at once; no event follows.
     void zastav();

@@ -3,7 +3,7 @@
 #include "job/download_job.h"
 #include "words/failure_text.h"
 #include "words/job_screen.h"
-#include "job/souhrn.h"
+#include "words/souhrn.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

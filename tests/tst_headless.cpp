@@ -2,7 +2,9 @@
 // small view of the test's own, under QCoreApplication only.
 
 #include "job/hledani_zadani.h"
+#include "net/end_search.h"
 #include "net/hledani_posledniho.h"
+#include "words/failure_text.h"
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
 
@@ -35,22 +37,25 @@ struct SearchEnd {
 SearchEnd searchEnd(const QString& first, const Nastaveni& n, int timeoutMs)
 {
     SearchEnd r;
-    const auto zadani = zadani_hledani(first, QString());
-    auto series = TransferSeries::create(TransferSettings{}, n);
-    if (!std::holds_alternative<SerieKdekoli>(zadani) || !std::holds_alternative<std::shared_ptr<TransferSeries>>(series))
+    auto started = startEndSearch(nullptr, TransferSettings{}, n, first, QString(),
+                                  {[](const QString&) {}, [&](const EndSearchOutcome& o) {
+                                       if (o.end == EndSearchOutcome::End::Found) {
+                                           r.found = o.number;
+                                           r.address = o.address;
+                                       } else {
+                                           r.error = o.end == EndSearchOutcome::End::FirstMissing
+                                               ? QString("first")
+                                               : failure_text(o.reason);
+                                       }
+                                   }});
+    if (std::holds_alternative<EndSearchRefusal>(started))
         return {{}, "no series", {}};
-    HledaniPosledniho hledani(
-        nullptr, std::get<std::shared_ptr<TransferSeries>>(series), n, std::get<SerieKdekoli>(zadani),
-        {[](const QString&) {}, [&](qint64, const QString& cislo, int) { r.found = cislo; },
-         [&] { r.error = "first"; }, [&](const QString& proc) { r.error = proc; }});
-    hledani.zacni();
+    const HledaniPosledniho& hledani = *std::get<std::unique_ptr<HledaniPosledniho>>(started);
     const QDeadlineTimer deadline(timeoutMs);
     while (hledani.bezi() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (hledani.bezi())
         return {{}, "timed out", {}};
-    if (!r.found.isEmpty())
-        r.address = hledani.adresa(r.found.toLongLong());
     return r;
 }
 

@@ -4,9 +4,10 @@
 #include "job/hledani_zadani.h"
 #include "job/series_files.h"
 #include "job/series_key.h"
-#include "job/update_summary.h"
+#include "words/update_summary.h"
 #include "net/hledani_posledniho.h"
 #include "net/transfer_series.h"
+#include "words/failure_text.h"
 
 #include <QFileInfo>
 
@@ -141,9 +142,9 @@ void SeriesUpdate::search(qint64 from)
                 else
                     endFound(std::nullopt);
             },
-            [this](const QString& proc) {
+            [this](const FailureReason& proc) {
                 if (m_events.failed)
-                    m_events.failed(QStringLiteral("Nové obrázky se nepodařilo najít.\r%1").arg(proc));
+                    m_events.failed(QStringLiteral("Nové obrázky se nepodařilo najít.\r%1").arg(failure_text(proc)));
             },
         });
     m_hledani->zacni();

@@ -225,6 +225,7 @@ QString failure_text(const FailureReason& r)
     case K::TransferRefused: return reason_transfer_refused(int(r.code));
     case K::EngineFailed: return reason_engine_failed(int(r.code));
     case K::ProbeStatus: return reason_for_probe_status(r.code);
+    case K::Runtime: return r.text;
     }
     return {};
 }

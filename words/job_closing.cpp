@@ -1,7 +1,7 @@
 #include "words/job_closing.h"
 
-#include "job/souhrn.h"
-#include "job/update_summary.h"
+#include "words/souhrn.h"
+#include "words/update_summary.h"
 #include "words/failure_text.h"
 
 namespace {

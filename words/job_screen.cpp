@@ -1,8 +1,8 @@
 #include "words/job_screen.h"
 
 #include "job/serie.h"
-#include "job/souhrn.h"
-#include "job/update_summary.h"
+#include "words/souhrn.h"
+#include "words/update_summary.h"
 #include "words/failure_text.h"
 #include "words/image_words.h"
 #include "words/job_closing.h"

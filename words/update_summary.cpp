@@ -1,7 +1,7 @@
-#include "job/update_summary.h"
+#include "words/update_summary.h"
 
 #include "job/serie.h"
-#include "job/souhrn.h"
+#include "words/souhrn.h"
 
 namespace {
 

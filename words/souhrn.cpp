@@ -1,4 +1,4 @@
-#include "job/souhrn.h"
+#include "words/souhrn.h"
 
 #include "job/serie.h"
 
