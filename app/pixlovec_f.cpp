@@ -17,9 +17,7 @@
 #include "app/sipky_widget.h"
 #include "app/vypis_model.h"
 
-#include "job/folders.h"
 #include "net/http_get.h"
-#include "words/system_error.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,7 +72,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     // Czech number forms in every field, whatever the process's locale (C on
     // many machines). The listing groups its digits itself.
     setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    set_folder_error_words(&window_folder_error_text);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();

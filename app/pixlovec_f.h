@@ -190,6 +190,7 @@ private:
     void chyba_vstupu(const QString& text) override;
     std::optional<QString> nahled_souboru(const QString& cesta) override;
     void uloha_zacala() override;
+    QString slozka_nelze(int err, const QString& slozka) override;
 
     // JobScreen
     void vymaz_vypis() override;

@@ -9,6 +9,7 @@
 #include "app/pixlovec_f_kontrola.h"
 #include "app/prubeh_widget.h"
 #include "app/vypis_model.h"
+#include "words/system_error.h"
 
 #include <QAction>
 #include <QLabel>
@@ -121,4 +122,9 @@ void TForm1::zprava_chyba(const QString& text)
 {
     obnov_zobrazeni();
     message_box::show(this, QStringLiteral("Chyba"), text, BoxIcon::Error);
+}
+
+QString TForm1::slozka_nelze(int err, const QString& slozka)
+{
+    return window_folder_error_text(err, slozka);
 }

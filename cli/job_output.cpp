@@ -5,6 +5,7 @@
 #include "words/failure_text.h"
 #include "words/image_words.h"
 #include "words/job_closing.h"
+#include "words/system_error.h"
 
 #include <QFileInfo>
 
@@ -127,6 +128,11 @@ void JobOutput::zamknout_vstupy(bool locked)
     m_closing.clear();
     if (m_ended)
         m_ended();
+}
+
+QString JobOutput::slozka_nelze(int err, const QString& slozka)
+{
+    return folder_error_text(err, slozka);
 }
 
 void JobOutput::chyba_vstupu(const QString& text)

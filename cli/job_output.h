@@ -47,6 +47,7 @@ public:
     void zamknout_vstupy(bool locked) override;
     void chyba_vstupu(const QString& text) override;
     std::optional<QString> nahled_souboru(const QString&) override { return std::nullopt; }
+    QString slozka_nelze(int err, const QString& slozka) override;
 
 private:
     // An image's line as it ends.

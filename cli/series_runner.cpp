@@ -4,7 +4,6 @@
 
 #include "history/history_recorder.h"
 #include "history/series_history.h"
-#include "job/folders.h"
 #include "job/hledani_zadani.h"
 #include "net/end_search.h"
 #include "net/hledani_posledniho.h"
@@ -12,7 +11,6 @@
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
 #include "update/series_update.h"
-#include "words/system_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +21,6 @@
 SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings)
     : m_form(form), m_settings(std::move(settings)), m_context(std::make_unique<QObject>())
 {
-    set_folder_error_words(&folder_error_text);
 }
 
 SeriesRunner::~SeriesRunner() = default;

@@ -151,8 +151,8 @@ std::optional<QString> DownloadJob::spust_ulohu(const VstupyOkna& vstupy, const 
         return chyba;
 
     // Before anything is locked: a folder that cannot be made leaves the window idle.
-    if (auto chyba = vytvor_slozku(v.kam_ulozit))
-        return chyba;
+    if (const auto err = vytvor_slozku(v.kam_ulozit))
+        return view.slozka_nelze(*err, v.kam_ulozit);
     fetcher.uklid(v.kam_ulozit);
 
     m_nastaveni = nastaveni;

@@ -4,6 +4,7 @@
 // only through the narrow interfaces below, so it runs without a window and
 // its decisions can be tested without either.
 
+#include "job/folders.h"
 #include "job/image_event.h"
 #include "job/job_plan.h"
 #include "job/job_tally.h"
@@ -29,6 +30,9 @@ public:
     virtual std::optional<QString> nahled_souboru(const QString& cesta) = 0;
     // A job has passed its checks and begins: what the user typed for it is worth keeping.
     virtual void uloha_zacala() {}
+    // The words for a folder that cannot be made (`err` the system's error
+    // number), for the default error box; the job has none of its own.
+    virtual QString slozka_nelze(int err, const QString& slozka) { return text_systemove_chyby(err, slozka); }
 };
 
 // What the job waits on between its steps: the window's Timer1 and its

@@ -2,20 +2,8 @@
 
 #include <QFile>
 
-#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
-
-namespace {
-
-std::atomic<FolderErrorWords> g_words{&text_systemove_chyby};
-
-} // namespace
-
-void set_folder_error_words(FolderErrorWords words)
-{
-    g_words = words ? words : &text_systemove_chyby;
-}
 
 QString text_systemove_chyby(int err, const QString&)
 {
@@ -29,7 +17,7 @@ QString text_systemove_chyby(int err, const QString&)
     }
 }
 
-std::optional<QString> vytvor_slozku(const QString& slozka)
+std::optional<int> vytvor_slozku(const QString& slozka)
 {
     const QByteArray path = QFile::encodeName(slozka);
     struct stat st {};
@@ -37,6 +25,5 @@ std::optional<QString> vytvor_slozku(const QString& slozka)
         return std::nullopt;
     if (::mkdir(path.constData(), 0777) == 0)
         return std::nullopt;
-    const int err = errno;
-    return g_words.load()(err, slozka);
+    return errno;
 }
