@@ -269,19 +269,6 @@ void TestHeadless::savedFilesNoteWhereTheyCameFrom()
         QCOMPARE(server.log().front().values("authorization").size(), size_t(1));
 }
 
-namespace {
-
-Reply redirectTo(const QByteArray& location)
-{
-    Reply r;
-    r.status = 302;
-    r.body = "moved";
-    r.headers.push_back({"Location", location});
-    return r;
-}
-
-} // namespace
-
 void TestHeadless::placeholdersAreNotSaved_data()
 {
     QTest::addColumn<QString>("host");   // how the server answers, below
@@ -331,15 +318,15 @@ void TestHeadless::placeholdersAreNotSaved()
         const QString path = QString("/s/%1.jpg").arg(i);
         const QByteArray own = make_jpeg(QSize(10 + i, 10));
         if (host == "removed" && i > 57) {
-            server.route(path, redirectTo("/removed.png"));
+            server.route(path, Reply::redirect("/removed.png"));
             bodies[i] = removed;
         } else if (host == "hashed") {
             const QByteArray name = QCryptographicHash::hash(own, QCryptographicHash::Sha1).toHex();
-            server.route(path, redirectTo("/f/" + name + ".jpg"));
+            server.route(path, Reply::redirect("/f/" + name + ".jpg"));
             server.route("/f/" + name + ".jpg", Reply::with(own));
             bodies[i] = own;
         } else if (host == "mirrored") {
-            server.route(path, redirectTo(QString("/mirror/%1.jpg").arg(i).toUtf8()));
+            server.route(path, Reply::redirect(QString("/mirror/%1.jpg").arg(i).toUtf8()));
             server.route(QString("/mirror/%1.jpg").arg(i), Reply::with(own));
             bodies[i] = own;
         } else {
@@ -400,7 +387,7 @@ void TestHeadless::searchPassesNoPlaceholder()
     for (int i = 1; i <= 57; ++i)
         server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
     server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
-    server.route("*", redirects ? redirectTo("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
+    server.route("*", redirects ? Reply::redirect("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
     Nastaveni n;
     n.placeholders = placeholders;
     const SearchEnd end = searchEnd(server.url("/p/1.jpg"), n, 20000);

@@ -54,15 +54,6 @@ Told image(qint64 row, ImageStatus s, FailureReason why = {}, bool missing = fal
     return {"image", row, s, row, why, 0, 0, missing, copy};
 }
 
-Reply redirectTo(const QByteArray& location)
-{
-    Reply r;
-    r.status = 302;
-    r.body = "moved";
-    r.headers.push_back({"Location", location});
-    return r;
-}
-
 } // namespace
 
 class TestJobEvents : public QObject {
@@ -85,7 +76,7 @@ void TestJobEvents::everyKindOfEndInOrder()
     server.route("/g/p3.jpg", std::vector<Reply>{[] { Reply r; r.status = 503; r.body = "busy"; return r; }(),
                                                  Reply::with(third)});
     server.route("/g/p4.jpg", Reply::with(first));
-    server.route("/g/p5.jpg", redirectTo("/removed.png"));
+    server.route("/g/p5.jpg", Reply::redirect("/removed.png"));
     server.route("/removed.png", Reply::with(make_picture("PNG", QSize(5, 5))));
     server.route("/g/p6.jpg", Reply::with(first, Reply::Fault::StallBefore));
 

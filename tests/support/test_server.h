@@ -42,6 +42,15 @@ struct Reply {
     qint64 cutAt = 0;
     int delayMs = 0;   // a slow server: the answer starts this long after the request
 
+    // "302 Found" to `location`.
+    static Reply redirect(QByteArray location)
+    {
+        Reply r;
+        r.status = 302;
+        r.body = "moved";
+        r.headers.push_back({"Location", std::move(location)});
+        return r;
+    }
     static Reply with(QByteArray body, Fault fault = Fault::None, qint64 cutAt = 0)
     {
         Reply r;
