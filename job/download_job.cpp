@@ -244,6 +244,16 @@ ImageEvent DownloadJob::udalost(const JobRow& r, ImageStatus status) const
     return e;
 }
 
+ImageEvent DownloadJob::udalost(const Bezici& b, ImageStatus status)
+{
+    ImageEvent e;
+    e.row = b.radek.radek;
+    e.number = b.radek.cislo;
+    e.status = status;
+    e.file = b.soubor;
+    return e;
+}
+
 bool DownloadJob::uz_je_tam(const JobRow& r)
 {
     const auto h = hotovy_soubor(m_plan.path(r), m_plan.extensionFromType());

@@ -192,6 +192,8 @@ private:
     // The observers are told.
     void oznam(const ImageEvent& e);
     ImageEvent udalost(const JobRow& r, ImageStatus status) const;
+    // Of a slot's image, whose target is known already.
+    static ImageEvent udalost(const Bezici& b, ImageStatus status);
     // The observers are told how far the job is; `bezi`: a transfer has just reported.
     void ukaz_prubeh(bool bezi);
     UpdateOutcome souhrn_aktualizace() const;

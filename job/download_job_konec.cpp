@@ -37,7 +37,7 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     m_vysledky.saved(b.radek.radek, FileName, FileSize > 0, FileSize);
     stav.posledni_velikost = FileSize;
     stav.celkem_bajtu += FileSize;
-    ImageEvent e = udalost(b.radek, FileSize > 0 ? ImageStatus::Saved : ImageStatus::Empty);
+    ImageEvent e = udalost(b, FileSize > 0 ? ImageStatus::Saved : ImageStatus::Empty);
     e.file = FileName;
     e.bytes = FileSize;
     e.total = b.celkem;
@@ -50,10 +50,11 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
 {
     if (!bezici(slot))
         return std::nullopt;
-    const JobRow r = m_sloty[size_t(slot)]->radek;
+    const Bezici b = *m_sloty[size_t(slot)];
+    const JobRow r = b.radek;
     m_sloty[size_t(slot)].reset();
     m_vysledky.failed(r.radek, why, reply.copy);
-    ImageEvent e = udalost(r, failed_status(why, reply));
+    ImageEvent e = udalost(b, failed_status(why, reply));
     e.reason = why;
     e.reply = reply;
     oznam(e);

@@ -41,11 +41,11 @@ bool DownloadJob::HTTPGet1Progress(int slot, qint64 TotalSize, qint64 Readed)
     stav.rozpracovany_soubor = b.soubor;
     if (b.ceka) {
         b.ceka = false;
-        oznam(udalost(b.radek, ImageStatus::Running));
+        oznam(udalost(b, ImageStatus::Running));
     }
     b.celkem = TotalSize;
     b.prijato = Readed;
-    ImageEvent e = udalost(b.radek, ImageStatus::Running);
+    ImageEvent e = udalost(b, ImageStatus::Running);
     e.report = true;
     e.bytes = Readed;
     e.total = TotalSize;
@@ -66,7 +66,7 @@ void DownloadJob::HTTPGet1RetryWait(int slot, int attempt, int of)
     Bezici& b = *pb;
     b.ceka = true;
     b.prijato = 0;
-    ImageEvent e = udalost(b.radek, ImageStatus::RetryWait);
+    ImageEvent e = udalost(b, ImageStatus::RetryWait);
     e.attempt = attempt;
     e.attempts = of;
     oznam(e);

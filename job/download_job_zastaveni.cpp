@@ -26,7 +26,7 @@ void DownloadJob::zrus_od(qint64 radek)
         if (m_sloty[i]->pauza)
             timers.pauza_slotu(int(i), -1);
         fetcher.zrus(int(i));
-        oznam(udalost(m_sloty[i]->radek, ImageStatus::Stopped));
+        oznam(udalost(*m_sloty[i], ImageStatus::Stopped));
         m_sloty[i].reset();
     }
     for (const JobRow& r : m_pripravene)
