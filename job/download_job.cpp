@@ -259,7 +259,6 @@ bool DownloadJob::uz_je_tam(const JobRow& r)
     const auto h = hotovy_soubor(m_plan.path(r), m_plan.extensionFromType());
     if (!h)
         return false;
-    m_vysledky.name(r.radek, QFileInfo(h->cesta).fileName());
     m_vysledky.saved(r.radek, h->cesta, true, 0);
     ImageEvent e = udalost(r, ImageStatus::AlreadyThere);
     e.file = h->cesta;
@@ -280,8 +279,13 @@ void DownloadJob::priprav_dalsi()
         stav.citac = r.citac;
         if (m_nastaveni.skip_existing && uz_je_tam(r))
             continue;
-        m_vysledky.name(r.radek, m_plan.name(r));
-        oznam(udalost(r, ImageStatus::Queued));
+        // The name once: the event's path is made from it.
+        ImageEvent e;
+        e.row = r.radek;
+        e.number = r.cislo;
+        e.status = ImageStatus::Queued;
+        e.file = cesta_souboru(m_plan.slozka, m_plan.name(r));
+        oznam(e);
         m_pripravene.push_back(r);
     }
 }

@@ -149,6 +149,7 @@ private:
     };
     struct Selhani {
         qint64 radek = 0;
+        QString jmeno;   // the file name it was to have
         FailureReason duvod;
     };
 

@@ -31,9 +31,6 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     // The file's own size: an empty body never reports progress, and a body
     // that came compressed is larger on disk than on the wire. An empty body:
     // the server has nothing under that number.
-    const QString jmeno = QFileInfo(FileName).fileName();
-    if (!jmeno.isEmpty())
-        m_vysledky.name(b.radek.radek, jmeno);   // its extension may have come with the reply
     m_vysledky.saved(b.radek.radek, FileName, FileSize > 0, FileSize);
     stav.posledni_velikost = FileSize;
     stav.celkem_bajtu += FileSize;
@@ -53,7 +50,7 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     const Bezici b = *m_sloty[size_t(slot)];
     const JobRow r = b.radek;
     m_sloty[size_t(slot)].reset();
-    m_vysledky.failed(r.radek, why, reply.copy);
+    m_vysledky.failed(r.radek, QFileInfo(b.soubor).fileName(), why, reply.copy);
     ImageEvent e = udalost(b, failed_status(why, reply));
     e.reason = why;
     e.reply = reply;
@@ -65,7 +62,7 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     zastav_za(r.radek);
     zrus_predem();
     if (!m_konci || r.radek < m_konci->radek)
-        m_konci = Selhani{r.radek, why};
+        m_konci = Selhani{r.radek, QFileInfo(b.soubor).fileName(), why};
     return dokonceni();
 }
 
@@ -75,7 +72,7 @@ void DownloadJob::konec(JobOutcome::End end)
     o.end = end;
     o.folder = m_plan.slozka;
     if (end == JobOutcome::End::Failed && m_konci)
-        o.first = JobOutcome::Failure{m_konci->radek, m_vysledky.nameOf(m_konci->radek), m_konci->duvod};
+        o.first = JobOutcome::Failure{m_konci->radek, m_konci->jmeno, m_konci->duvod};
     if (m_aktualizace && end == JobOutcome::End::Finished)
         o.update = souhrn_aktualizace();
     for (JobObserver* observer : m_observers)

@@ -7,12 +7,6 @@ void JobTally::reset()
     *this = JobTally();
 }
 
-QString JobTally::nameOf(qint64 row) const
-{
-    const auto it = m_names.find(row);
-    return it == m_names.end() ? QString() : it->second;
-}
-
 void JobTally::saved(qint64 row, const QString& path, bool nonEmpty, qint64 bytes)
 {
     if (nonEmpty)
@@ -22,9 +16,9 @@ void JobTally::saved(qint64 row, const QString& path, bool nonEmpty, qint64 byte
     ++m_ended;
 }
 
-void JobTally::failed(qint64 row, const FailureReason& why, bool copy)
+void JobTally::failed(qint64 row, const QString& name, const FailureReason& why, bool copy)
 {
-    m_failures.push_back({row, nameOf(row), why});
+    m_failures.push_back({row, name, why});
     ++m_ended;
     if (copy)
         ++m_copies;

@@ -13,12 +13,10 @@
 class JobTally {
 public:
     void reset();
-    // The name a row's image is shown under; it may learn its extension with the reply.
-    void name(qint64 row, const QString& fileName) { m_names[row] = fileName; }
-    QString nameOf(qint64 row) const;
     // A row's image was saved (or found already there); `bytes` were fetched for it.
     void saved(qint64 row, const QString& path, bool nonEmpty, qint64 bytes);
-    void failed(qint64 row, const FailureReason& why, bool copy);
+    // `name`: the file name the row's image was to have.
+    void failed(qint64 row, const QString& name, const FailureReason& why, bool copy);
     // The file of a row this job saved or found; nullopt otherwise.
     std::optional<QString> fileOf(qint64 row) const;
     // The file of the first row saved; nullopt when none was.
@@ -34,7 +32,6 @@ public:
     JobOutcome outcome(qint64 count) const;
 
 private:
-    std::unordered_map<qint64, QString> m_names;   // row -> file name
     std::unordered_map<qint64, QString> m_files;   // row -> saved file
     std::vector<JobOutcome::Failure> m_failures;   // in the order they failed
     qint64 m_ended = 0;
