@@ -37,9 +37,10 @@
 # OURS_BEFORE=DIR, the build folder of another commit (configured as
 # build-bench is, Release), measures a change against its past in one run:
 # every row of ours and of the command line gets a twin labelled "-before"
-# (ours-before, ours-1-before, cli-before, ...), run right after it on the same
-# server and link with DIR's driver and command line. Its ours/peer is the
-# twin's median over this build's: above 1, this build is faster.
+# (ours-before, ours-1-before, cli-before, ...), run next to it (after it in
+# odd runs, before it in even ones) on the same server and link with DIR's
+# driver and command line. Its ours/peer is the twin's median over this
+# build's: above 1, this build is faster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -379,18 +380,30 @@ spread() {  # one column of the server's view over the runs: "5" or "5–6"
 run_case() {
   local name=$1 count=$2 bytes=$3 runs=$4; shift 4
   local i entry label ref cmd
+  # Each of ours next to its twin of the other build. Of two runs in a row the
+  # second was a few per cent faster, whichever build it was: the twin goes
+  # first in every other run.
+  local rows=("$@") swapped=("$@")
   if [ -n "$OURS_BEFORE" ]; then
-    # Each of ours right before its twin of the other build, in every run.
-    local rows=()
+    rows=()
+    swapped=()
     for entry in "$@"; do
-      rows+=("$entry")
       IFS='|' read -r label ref cmd <<<"$entry"
-      [[ $label == ours* || $label == cli ]] && rows+=("$label-before|$label|${cmd//"$CLI"/"$BEFORE_CLI"}")
+      if [[ $label == ours* || $label == cli ]]; then
+        local twin="$label-before|$label|${cmd//"$CLI"/"$BEFORE_CLI"}"
+        rows+=("$entry" "$twin")
+        swapped+=("$twin" "$entry")
+      else
+        rows+=("$entry")
+        swapped+=("$entry")
+      fi
     done
     set -- "${rows[@]}"
   fi
   for i in $(seq "$runs"); do
-    for entry in "$@"; do
+    local order=("${rows[@]}")
+    ((i % 2)) || order=("${swapped[@]}")
+    for entry in "${order[@]}"; do
       IFS='|' read -r label ref cmd <<<"$entry"
       [ -n "$SERVER_LOG" ] && log_begin
       local own=$label driver=$DRIVER
@@ -459,7 +472,7 @@ run_case() {
 
 echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each on loopback, $DELAYED_RUNS behind the delayed link; load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$OURS_BEFORE" ]; then
-  echo "Ours: this build ($(build_commit build-bench)); the rows -before: $OURS_BEFORE ($(build_commit "$OURS_BEFORE")), each run right after its row."
+  echo "Ours: this build ($(build_commit build-bench)); the rows -before: $OURS_BEFORE ($(build_commit "$OURS_BEFORE")), each run next to its row, in turn after and before it."
 fi
 if $delayed; then
   echo "Delayed link: ping round trip ${rtt_ms} ms ($link_ms ms each way), one kept connection carries ${link_mibs} MiB/s; TCP congestion control $tcp_cc."
