@@ -34,6 +34,13 @@
 # control of both namespaces; by default they take the machine's. BBR paces
 # each reply, so it reaches the client spread over time; reno or cubic send it
 # in one burst, as many servers do.
+# OURS_BEFORE=DIR, the build folder of another commit (configured as
+# build-bench is, Release), measures a change against its past in one run:
+# every row of ours and of the command line gets a twin labelled "-before"
+# (ours-before, ours-1-before, cli-before, ...), run next to it (after it in
+# odd runs, before it in even ones) on the same server and link with DIR's
+# driver and command line. Its ours/peer is the twin's median over this
+# build's: above 1, this build is faster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -50,6 +57,26 @@ CASES=("$@")
 [ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p c r h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
 DELAY_LINE=$PWD/build-bench/bench/pixlovec_delay_line
+CLI=$PWD/build-bench/app/pixlovec
+OURS_BEFORE=${OURS_BEFORE:-}
+BEFORE_DRIVER=""
+BEFORE_CLI=""
+if [ -n "$OURS_BEFORE" ]; then
+  OURS_BEFORE=$(cd "$OURS_BEFORE" && pwd)
+  cmake --build "$OURS_BEFORE" -j"$(nproc)" >/dev/null
+  BEFORE_DRIVER=$OURS_BEFORE/bench/pixlovec_bench_driver
+  BEFORE_CLI=$OURS_BEFORE/app/pixlovec
+  if [ ! -x "$BEFORE_DRIVER" ] || [ ! -x "$BEFORE_CLI" ]; then
+    echo "bench: OURS_BEFORE=$OURS_BEFORE holds no bench driver and command line" >&2
+    exit 1
+  fi
+fi
+# The commit a build folder was made from, for the table's heading.
+build_commit() {
+  local src
+  src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")
+  git -C "$src" describe --always --dirty 2>/dev/null || echo "unknown"
+}
 export QT_QPA_PLATFORM=offscreen
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy
 
@@ -298,7 +325,8 @@ ours() {    # the window's job, Start to the final box, as the driver reports it
   printf '[General]\nparallel=%s\n%s' "$parallel" "${OURS_CONF:-}" > "$conf/Pixlovec/Pixlovec.conf"
   local line
   # OURS_ENV: further environment of a case, for the driver's own switches.
-  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" XDG_DATA_HOME="$conf/data" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} ${OURS_ENV:-} "$DRIVER" "$@" 2>/dev/null)
+  # OURS_DRIVER: another build's driver (the twins of OURS_BEFORE).
+  line=$("${RUN_IN[@]}" env XDG_CONFIG_HOME="$conf" XDG_DATA_HOME="$conf/data" ${CAFILE:+PIXLOVEC_BENCH_CAFILE=$CAFILE} ${OURS_ENV:-} "${OURS_DRIVER:-$DRIVER}" "$@" 2>/dev/null)
   [[ $line == *result=ok* ]] || { echo "driver failed: $line" >&2; exit 1; }
   [[ $line != *images=* || $line == *parallel=$parallel\ * ]] ||
     { echo "driver did not see parallel=$parallel: $line" >&2; exit 1; }
@@ -352,17 +380,44 @@ spread() {  # one column of the server's view over the runs: "5" or "5–6"
 run_case() {
   local name=$1 count=$2 bytes=$3 runs=$4; shift 4
   local i entry label ref cmd
-  for i in $(seq "$runs"); do
+  # Each of ours next to its twin of the other build. Of two runs in a row the
+  # second was a few per cent faster, whichever build it was: the twin goes
+  # first in every other run.
+  local rows=("$@") swapped=("$@")
+  if [ -n "$OURS_BEFORE" ]; then
+    rows=()
+    swapped=()
     for entry in "$@"; do
       IFS='|' read -r label ref cmd <<<"$entry"
+      if [[ $label == ours* || $label == cli ]]; then
+        local twin="$label-before|$label|${cmd//"$CLI"/"$BEFORE_CLI"}"
+        rows+=("$entry" "$twin")
+        swapped+=("$twin" "$entry")
+      else
+        rows+=("$entry")
+        swapped+=("$entry")
+      fi
+    done
+    set -- "${rows[@]}"
+  fi
+  for i in $(seq "$runs"); do
+    local order=("${rows[@]}")
+    ((i % 2)) || order=("${swapped[@]}")
+    for entry in "${order[@]}"; do
+      IFS='|' read -r label ref cmd <<<"$entry"
       [ -n "$SERVER_LOG" ] && log_begin
-      local n=${label#ours}
+      local own=$label driver=$DRIVER
+      if [ -n "$OURS_BEFORE" ] && [[ $label == *-before ]]; then
+        own=${label%-before}
+        driver=$BEFORE_DRIVER
+      fi
+      local n=${own#ours}
       n=${n#-}
       [[ $n =~ ^[0-9]+$ ]] || n=1
       # In the background and waited for, so that an interrupt is taken at
       # once, not after a run of half a minute; a failed run stops the script.
       if [[ $label == ours* ]]; then
-        OURS_CONF="${OURS_CONF:-}${VARIANT_CONF[$label]:-}" OURS_ENV="${VARIANT_ENV[$label]:-}" \
+        OURS_DRIVER=$driver OURS_CONF="${OURS_CONF:-}${VARIANT_CONF[$own]:-}" OURS_ENV="${VARIANT_ENV[$own]:-}" \
           eval "ours $n $cmd" > "$work/row" &
       else
         eval "timed $cmd" > "$work/row" &
@@ -408,12 +463,17 @@ run_case() {
   # The window's own cost while it works: many small images (s) load the main
   # thread with rows, one big file (b) with progress.
   if [ "$name" = s ] || [ "$name" = b ]; then
-    printf '%s' "${results[$name/ours]}" | awk -v n="$name" '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
-      printf "(%s) ours: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", n, d/1024, s }'
+    for label in ours ${OURS_BEFORE:+ours-before}; do
+      printf '%s' "${results[$name/$label]}" | awk -v n="$name" -v l="$label" '{ if ($2-$3 > d) d=$2-$3; if ($4 > s) s=$4 } END {
+        printf "(%s) %s: peak memory %.1f MB above the idle window; worst main-thread stall %.1f ms\n", n, l, d/1024, s }'
+    done
   fi
 }
 
 echo "Pixlovec benchmark, $(date -u +%F), $(nproc) cores, $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), $RUNS runs each on loopback, $DELAYED_RUNS behind the delayed link; load average at the start $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$OURS_BEFORE" ]; then
+  echo "Ours: this build ($(build_commit build-bench)); the rows -before: $OURS_BEFORE ($(build_commit "$OURS_BEFORE")), each run next to its row, in turn after and before it."
+fi
 if $delayed; then
   echo "Delayed link: ping round trip ${rtt_ms} ms ($link_ms ms each way), one kept connection carries ${link_mibs} MiB/s; TCP congestion control $tcp_cc."
   echo "ours/peer compares with ours-1 for the one-at-a-time peers and with ours-5 for the parallel ones."
@@ -456,7 +516,6 @@ fi
 # The command line as a script or a timer runs it: the program started for the
 # job and ended with it, quiet, with a configuration of its own (the
 # defaults: one image at a time, each asked for before the one before it ends).
-CLI=$PWD/build-bench/app/pixlovec
 cli_conf=$work/config-cli
 mkdir -p "$cli_conf/Pixlovec"
 printf '[General]\n' > "$cli_conf/Pixlovec/Pixlovec.conf"
@@ -546,7 +605,7 @@ for c in h h50; do
   # through the link.
   floor=$(awk -v r="$rtt_ms" -v l="$link_mibs" 'BEGIN { printf "%.2f", 200 * r / 1000 + 200 * 102400 / 1048576 / l }')
   echo "($c) floor for one image at a time: 200 × $rtt_ms ms + 19.5 MiB at $link_mibs MiB/s = $floor s;" \
-    "$(for l in ours-1 curl-keepalive wget; do
+    "$(for l in ours-1 ${OURS_BEFORE:+ours-1-before} curl-keepalive wget; do
          printf '%s' "${results[$c/$l]}" | stats | awk -v l="$l" -v f="$floor" '{ printf "%s %.2f×, ", l, $1 / f }'
        done | sed 's/, $//') the floor"
 done
