@@ -25,24 +25,39 @@ struct RecordingObserver : JobObserver {
         bool missing = false, copy = false;
         bool operator==(const Told&) const = default;
     };
+    // A line that is not an image's.
+    static Told mark(const char* what, qint64 value = 0)
+    {
+        Told t;
+        t.what = what;
+        t.value = value;
+        return t;
+    }
     std::vector<Told> told;
     std::optional<JobOutcome> outcome;
     std::vector<ImageEvent> ended;
 
-    void jobCleared() override { told.push_back({"cleared"}); }
-    void jobStarted(const JobStart& s) override { told.push_back({"started", 0, ImageStatus::Queued, s.count}); }
+    void jobCleared() override { told.push_back(mark("cleared")); }
+    void jobStarted(const JobStart& s) override { told.push_back(mark("started", s.count)); }
     void imageChanged(const ImageEvent& e) override
     {
         if (e.report)
             return;
-        told.push_back({"image", e.row, e.status, e.number, e.reason, e.attempt, e.attempts, e.reply.missing,
-                        e.reply.copy});
+        Told t = mark("image", e.number);
+        t.row = e.row;
+        t.status = e.status;
+        t.reason = e.reason;
+        t.attempt = e.attempt;
+        t.attempts = e.attempts;
+        t.missing = e.reply.missing;
+        t.copy = e.reply.copy;
+        told.push_back(t);
         if (hasEnded(e.status))
             ended.push_back(e);
     }
     void jobEnded(const JobOutcome& o) override
     {
-        told.push_back({"ended", 0, ImageStatus::Queued, qint64(o.end)});
+        told.push_back(mark("ended", qint64(o.end)));
         outcome = o;
     }
 };
@@ -51,7 +66,21 @@ using Told = RecordingObserver::Told;
 
 Told image(qint64 row, ImageStatus s, FailureReason why = {}, bool missing = false, bool copy = false)
 {
-    return {"image", row, s, row, why, 0, 0, missing, copy};
+    Told t = RecordingObserver::mark("image", row);
+    t.row = row;
+    t.status = s;
+    t.reason = why;
+    t.missing = missing;
+    t.copy = copy;
+    return t;
+}
+
+Told retryWait(qint64 row, int attempt, int of)
+{
+    Told t = image(row, ImageStatus::RetryWait);
+    t.attempt = attempt;
+    t.attempts = of;
+    return t;
 }
 
 } // namespace
@@ -98,14 +127,14 @@ void TestJobEvents::everyKindOfEndInOrder()
 
     using S = ImageStatus;
     const std::vector<Told> expected{
-        {"cleared"},
-        {"started", 0, S::Queued, 6},
+        RecordingObserver::mark("cleared"),
+        RecordingObserver::mark("started", 6),
         image(1, S::Queued),
         image(1, S::Saved),
         image(2, S::Queued),
         image(2, S::Missing, FailureReason::status(404), true),
         image(3, S::Queued),
-        {"image", 3, S::RetryWait, 3, {}, 1, 1},
+        retryWait(3, 1, 1),
         image(3, S::Running),
         image(3, S::Saved),
         image(4, S::Queued),
@@ -114,7 +143,7 @@ void TestJobEvents::everyKindOfEndInOrder()
         image(5, S::Placeholder, FailureReason::placeholderRedirect(server.url("/removed.png")), true),
         image(6, S::Queued),
         image(6, S::Stopped),
-        {"ended", 0, S::Queued, qint64(JobOutcome::End::Stopped)},
+        RecordingObserver::mark("ended", qint64(JobOutcome::End::Stopped)),
     };
     QCOMPARE(observer.told.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
