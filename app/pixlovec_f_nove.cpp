@@ -11,6 +11,7 @@
 #include "net/http_get.h"
 #include "net/job_runner.h"
 #include "update/series_update.h"
+#include "words/update_summary.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,15 +45,16 @@ void TForm1::StahnoutNove1Click()
     m_aktualizace = std::make_unique<SeriesUpdate>(
         this, *HTTPGet1,
         UpdateEvents{
-            [this](const QString& text) { nastav_info2(text); },
+            [this](const QString& cislo) { nastav_info2(updateAskingText(cislo)); },
             [this](const QString& address) { adresa2->setText(address); },
-            [this](const QString& text) {
+            [this](const NothingNew& nic) {
+                const QString text = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped);
                 konec_hledani(text);
                 zprava_hotovo(text);
             },
-            [this](const QString& text) {
+            [this](const EndSearchOutcome& o) {
                 konec_hledani(QString());
-                zprava_chyba(text);
+                zprava_chyba(updateFailedText(o));
             },
             [this, n](const VstupyOkna& v, const UpdateRun& run) {
                 konec_hledani(QString());

@@ -4,6 +4,7 @@
 #include "cli/series_runner.h"
 
 #include "net/transfer_series.h"
+#include "words/update_summary.h"
 
 #include "cli/exit_codes.h"
 
@@ -20,19 +21,19 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
     // no search), before the loop runs: quitting it then is harmless.
     SeriesUpdate update(nullptr, programTransferSettings(),
                         UpdateEvents{
-                            [&out](const QString& text) { out.step(text); },
+                            [&out](const QString& cislo) { out.step(updateAskingText(cislo)); },
                             {},   // the end found is the job's second address; LAST is left as given
-                            [&](const QString& text) {
+                            [&](const NothingNew& nic) {
                                 out.step({});
-                                m_updateOutcome = text;
-                                out.message(text);
+                                m_updateOutcome = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped);
+                                out.message(m_updateOutcome);
                                 result = exit_code::kOk;
                                 m_loop->quit();
                             },
-                            [&](const QString& text) {
+                            [&](const EndSearchOutcome& o) {
                                 out.step({});
-                                m_updateOutcome = text;
-                                out.error(text);
+                                m_updateOutcome = updateFailedText(o);
+                                out.error(m_updateOutcome);
                                 result = exit_code::kStopped;
                                 m_loop->quit();
                             },

@@ -6,6 +6,7 @@
 #include "history/series_history.h"
 #include "net/job_runner.h"
 #include "update/series_update.h"
+#include "words/update_summary.h"
 
 #include "fixtures.h"
 #include "recording_view.h"
@@ -50,14 +51,15 @@ struct Update {
                         UpdateEvents{
                             [](const QString&) {},
                             [this](const QString& a) { end = a; },
-                            [this](const QString& t) {
+                            [this](const NothingNew& nic) {
                                 searching = false;
+                                const QString t = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped);
                                 view.nastav_info2(t);
                                 view.zprava_hotovo(t);
                             },
-                            [this](const QString& t) {
+                            [this](const EndSearchOutcome& o) {
                                 searching = false;
-                                view.zprava_chyba(t);
+                                view.zprava_chyba(updateFailedText(o));
                             },
                             [this](const VstupyOkna& v, const UpdateRun& r) {
                                 searching = false;

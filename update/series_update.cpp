@@ -4,10 +4,8 @@
 #include "job/hledani_zadani.h"
 #include "job/series_files.h"
 #include "job/series_key.h"
-#include "words/update_summary.h"
 #include "net/hledani_posledniho.h"
 #include "net/transfer_series.h"
-#include "words/failure_text.h"
 
 #include <QFileInfo>
 
@@ -132,7 +130,7 @@ void SeriesUpdate::search(qint64 from)
             [this](const QString& cislo) {
                 ++m_requests;
                 if (m_events.progress)
-                    m_events.progress(QStringLiteral("Hledají se nové obrázky: zkouší se číslo %1").arg(cislo));
+                    m_events.progress(cislo);
             },
             [this](qint64 posledni, const QString&, int) { endFound(posledni); },
             [this] {
@@ -144,7 +142,7 @@ void SeriesUpdate::search(qint64 from)
             },
             [this](const FailureReason& proc) {
                 if (m_events.failed)
-                    m_events.failed(QStringLiteral("Nové obrázky se nepodařilo najít.\r%1").arg(failure_text(proc)));
+                    m_events.failed({EndSearchOutcome::End::Failed, {}, {}, 0, proc});
             },
         });
     m_hledani->zacni();
@@ -155,7 +153,7 @@ void SeriesUpdate::endFound(std::optional<qint64> end)
     State& st = *m_state;
     if (!end) {
         if (m_events.failed)
-            m_events.failed(QStringLiteral("První obrázek na serveru není."));
+            m_events.failed({EndSearchOutcome::End::FirstMissing, {}, {}, 0, {}});
         return;
     }
     if (st.history && st.known && st.key)
@@ -177,7 +175,7 @@ void SeriesUpdate::endFound(std::optional<qint64> end)
     const std::vector<qint64> numbers = m_plan.fetch();
     if (numbers.empty()) {
         if (m_events.nothingNew)
-            m_events.nothingNew(noNewImages(*end, width, deleted));
+            m_events.nothingNew({*end, width, deleted});
         return;
     }
     UpdateRun run;

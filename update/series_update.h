@@ -7,6 +7,7 @@
 
 #include "job/download_job.h"
 #include "job/nastaveni.h"
+#include "job/search_outcome.h"
 #include "job/update_plan.h"
 #include "net/transfer_settings.h"
 
@@ -20,11 +21,18 @@ class QObject;
 class HledaniPosledniho;
 class SeriesHistory;
 
+// Nothing to fetch: the last number is still `last`.
+struct NothingNew {
+    qint64 last = 0;
+    int numberWidth = 0;       // the number's fixed width in the address, 0 none
+    qint64 deletedSkipped = 0;
+};
+
 struct UpdateEvents {
-    std::function<void(const QString& text)> progress;   // the search's step, for the label
-    std::function<void(const QString& address)> newEnd;  // the second address, now the end found
-    std::function<void(const QString& text)> nothingNew; // the label and the box: nothing to fetch
-    std::function<void(const QString& text)> failed;     // the error box
+    std::function<void(const QString& number)> progress;    // the search asks about it, as the series spells it
+    std::function<void(const QString& address)> newEnd;     // the second address, now the end found
+    std::function<void(const NothingNew& n)> nothingNew;    // the label and the box
+    std::function<void(const EndSearchOutcome& o)> failed;  // the error box: the first image missing, or why the search failed
     // The job of the numbers to fetch.
     std::function<void(const VstupyOkna& vstupy, const UpdateRun& run)> start;
 };

@@ -1,5 +1,7 @@
 #include "words/update_summary.h"
 
+#include "words/failure_text.h"
+
 #include "job/serie.h"
 #include "words/souhrn.h"
 
@@ -46,4 +48,16 @@ QString noNewImages(qint64 last, int numberWidth, qint64 deletedSkipped)
 {
     return QStringLiteral("Žádné nové obrázky. Poslední je stále č. %1.").arg(spelled(last, numberWidth))
         + deletedSkippedText(deletedSkipped);
+}
+
+QString updateAskingText(const QString& number)
+{
+    return QStringLiteral("Hledají se nové obrázky: zkouší se číslo %1").arg(number);
+}
+
+QString updateFailedText(const EndSearchOutcome& o)
+{
+    if (o.end == EndSearchOutcome::End::FirstMissing)
+        return QStringLiteral("První obrázek na serveru není.");
+    return QStringLiteral("Nové obrázky se nepodařilo najít.\r%1").arg(failure_text(o.reason));
 }

@@ -2,6 +2,7 @@
 // The sentences that end "Stáhnout nové obrázky".
 
 #include "job/image_event.h"
+#include "job/search_outcome.h"
 
 #include <QString>
 
@@ -13,3 +14,9 @@ QString noNewImages(qint64 last, int numberWidth, qint64 deletedSkipped);
 
 // " 2 smazané vynechány." after the sentence before it; empty for none.
 QString deletedSkippedText(qint64 n);
+
+// "Hledají se nové obrázky: zkouší se číslo 121"
+QString updateAskingText(const QString& number);
+
+// "První obrázek na serveru není." or "Nové obrázky se nepodařilo najít." and why, lines apart by "\r".
+QString updateFailedText(const EndSearchOutcome& o);
