@@ -7,8 +7,6 @@
 #include "words/job_closing.h"
 #include "words/system_error.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 #include <sys/ioctl.h>
@@ -73,7 +71,7 @@ void JobOutput::imageChanged(const ImageEvent& e)
 
 void JobOutput::printEnded(const ImageEvent& e)
 {
-    const QString name = QFileInfo(e.file).fileName();
+    const QString name = jmeno_souboru(e.file);
     const QString status = statusWord(e);
     if (hasFailed(e.status)) {
         if (m_form == Form::Plain)

@@ -3,8 +3,6 @@
 
 #include "job/download_job.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace {
@@ -50,7 +48,7 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     const Bezici b = *m_sloty[size_t(slot)];
     const JobRow r = b.radek;
     m_sloty[size_t(slot)].reset();
-    m_vysledky.failed(r.radek, QFileInfo(b.soubor).fileName(), why, reply.copy);
+    m_vysledky.failed(r.radek, jmeno_souboru(b.soubor), why, reply.copy);
     ImageEvent e = udalost(b, failed_status(why, reply));
     e.reason = why;
     e.reply = reply;
@@ -62,7 +60,7 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     zastav_za(r.radek);
     zrus_predem();
     if (!m_konci || r.radek < m_konci->radek)
-        m_konci = Selhani{r.radek, QFileInfo(b.soubor).fileName(), why};
+        m_konci = Selhani{r.radek, jmeno_souboru(b.soubor), why};
     return dokonceni();
 }
 

@@ -352,3 +352,8 @@ QString ocistena_adresa(const QString& typed)
 {
     return typed.trimmed();
 }
+
+QString jmeno_souboru(const QString& cesta)
+{
+    return cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);
+}

@@ -51,6 +51,9 @@ QString nazev_obrazku(const QString& nazev, qint64 c, int D, const QString& prip
 // added even when the folder already ends in one, which the file system accepts.
 QString cesta_souboru(const QString& slozka, const QString& nazev_souboru);
 
+// The file name of a path made by cesta_souboru: what follows its last "/".
+QString jmeno_souboru(const QString& cesta);
+
 // Digits in groups of three: 1234567 -> "1 234 567".
 QString cislo_s_mezerami(qint64 n);
 

@@ -7,8 +7,6 @@
 #include "words/image_words.h"
 #include "words/job_closing.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace {
@@ -40,12 +38,12 @@ void ScreenWords::imageChanged(const ImageEvent& e)
     switch (e.status) {
     case ImageStatus::Queued:
         m_screen.nastav_info2(QStringLiteral("Stahuje se obrázek %1 z %2").arg(r).arg(m_count));
-        m_screen.nastav_bunku(r, kName, QFileInfo(e.file).fileName());
+        m_screen.nastav_bunku(r, kName, jmeno_souboru(e.file));
         break;
     case ImageStatus::AlreadyThere:
     case ImageStatus::Saved:
     case ImageStatus::Empty:
-        m_screen.nastav_bunku(r, kName, QFileInfo(e.file).fileName());
+        m_screen.nastav_bunku(r, kName, jmeno_souboru(e.file));
         m_screen.nastav_bunku(r, kSize, cislo_s_mezerami(e.bytes));
         // A percentage the reports never gave.
         if (e.status == ImageStatus::AlreadyThere || e.total < 0)
