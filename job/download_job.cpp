@@ -213,8 +213,6 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     view.uloha_zacala();
     JobStart start;
     start.count = stav.pocet;
-    start.folder = m_plan.slozka;
-    start.update = m_aktualizace.has_value();
     const auto shape = seriesShape(v, m_plan.kdekoli);
     const auto key = seriesKey(v.adresa1, v.adresa2, v.kam_ulozit, v.nazev_souboru);
     if (key && std::holds_alternative<SeriesShape>(shape))

@@ -68,7 +68,6 @@ void DownloadJob::konec(JobOutcome::End end)
 {
     JobOutcome o = m_vysledky.outcome(stav.pocet);
     o.end = end;
-    o.folder = m_plan.slozka;
     if (end == JobOutcome::End::Failed && m_konci)
         o.first = JobOutcome::Failure{m_konci->radek, m_konci->jmeno, m_konci->duvod};
     if (m_aktualizace && end == JobOutcome::End::Finished)

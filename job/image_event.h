@@ -109,14 +109,11 @@ struct JobOutcome {
     };
     std::optional<Failure> first;
     std::optional<UpdateOutcome> update;   // a job of "Stáhnout nové obrázky"
-    QString folder;
 };
 
 struct JobStart {
     qint64 count = 0;
-    QString folder;
     std::optional<SeriesRun> run;   // the series, when the addresses name one
-    bool update = false;
 };
 
 // Whoever shows or keeps what a job does. Called on the job's thread, in

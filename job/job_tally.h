@@ -25,10 +25,9 @@ public:
     const std::unordered_map<qint64, QString>& files() const { return m_files; }
 
     qint64 ended() const { return m_ended; }
-    qint64 savedCount() const { return m_saved; }
     qint64 failedCount() const { return qint64(m_failures.size()); }
     qint64 bytes() const { return m_bytes; }
-    // The figures of an outcome; its end, update and folder are the job's to fill in.
+    // The figures of an outcome; its end and update are the job's to fill in.
     JobOutcome outcome(qint64 count) const;
 
 private:
