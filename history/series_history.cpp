@@ -74,6 +74,12 @@ QString stateName(ImageState s)
         return QStringLiteral("saved");
     case ImageState::Missing:
         return QStringLiteral("missing");
+    case ImageState::Copy:
+        return QStringLiteral("copy");
+    case ImageState::Placeholder:
+        return QStringLiteral("placeholder");
+    case ImageState::Trashed:
+        return QStringLiteral("trashed");
     case ImageState::Failed:
         break;
     }
@@ -86,6 +92,12 @@ ImageState stateOf(const QString& s)
         return ImageState::Saved;
     if (s == QLatin1String("missing"))
         return ImageState::Missing;
+    if (s == QLatin1String("copy"))
+        return ImageState::Copy;
+    if (s == QLatin1String("placeholder"))
+        return ImageState::Placeholder;
+    if (s == QLatin1String("trashed"))
+        return ImageState::Trashed;
     return ImageState::Failed;
 }
 

@@ -71,8 +71,11 @@ UpdatePlan planUpdate(const UpdateInput& in)
                     skip(SkipReason::Absent);
             } else if (rec->second == ImageState::Failed) {
                 plan.again.push_back(n);
-            } else if (rec->second == ImageState::Missing) {
+            } else if (rec->second == ImageState::Missing || rec->second == ImageState::Copy
+                       || rec->second == ImageState::Placeholder) {
                 skip(SkipReason::Missing);
+            } else if (rec->second == ImageState::Trashed) {
+                skip(SkipReason::Deleted);
             } else if (in.refetchDeleted) {
                 plan.again.push_back(n);
             } else {

@@ -11,7 +11,14 @@
 #include <vector>
 
 // How an image of a series ended the last time it was asked for.
-enum class ImageState { Saved, Missing, Failed };
+enum class ImageState {
+    Saved,
+    Missing,
+    Failed,
+    Copy,        // the same body as an earlier number of the series
+    Placeholder, // the host's stand-in for an image it does not have
+    Trashed,     // the user moved the file to the trash: left alone
+};
 
 // What names a series' files and orders its numbers.
 struct SeriesShape {
