@@ -105,6 +105,15 @@ void THTTPGet::adopt(const TransferSeries::Ahead& taken)
             this, [this, worker = Worker, r = *taken.retry] { RelayRetry(worker, r.attempt, r.of, r.waitMs); },
             Qt::QueuedConnection);
     }
+    if (!taken.ended && Worker->LastDelivered().readed > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker = Worker] {
+                const auto d = worker->LastDelivered();
+                RelayProgress(worker, d.total, d.readed);
+            },
+            Qt::QueuedConnection);
+    }
     if (taken.ended) {
         // Delivered as a completion always is: after this call returns.
         QMetaObject::invokeMethod(

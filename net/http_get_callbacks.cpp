@@ -152,6 +152,7 @@ void THTTPGetThread::PostProgress(qint64 total, qint64 readed)
     auto self = shared_from_this();
     onMainThread([self, total, readed] {
         self->m_progress.delivered();
+        self->m_delivered = {total, readed};
         if (self->Owner)
             self->Owner->RelayProgress(self, total, readed);
     });

@@ -103,6 +103,16 @@ public:
     // Removes the temporary file if one exists, now.
     void DiscardTemp() { m_handOver.discard(); }
 
+    // ---- main thread ----
+    // The last report that reached the main thread while it ran: a transfer
+    // asked for early reports to nobody until it is taken over, and a server
+    // that pauses then sends no news to report again.
+    struct Delivered {
+        qint64 total = -1;
+        qint64 readed = 0;
+    };
+    Delivered LastDelivered() const { return m_delivered; }
+
     // ---- main thread, after the completion arrived ----
     const QString& FileName() const { return m_request.FileName; }
     const QString& URL() const { return m_request.URL; }
@@ -195,4 +205,5 @@ private:
     TransferOutcome m_outcome;
     ProgressReport m_progress;
     TransferHandOver m_handOver;
+    Delivered m_delivered;   // main thread only
 };

@@ -69,6 +69,7 @@ void TransferEngine::submitAfter(std::shared_ptr<THTTPGetThread> transfer, std::
 
 void TransferEngine::wake()
 {
+    d->cancelling.store(true);
     (void)curl_multi_wakeup(d->multi);   // as in nudge()
 }
 
@@ -98,6 +99,8 @@ void TransferEngine::loop()
     for (;;) {
         if (e.pending.exchange(false, std::memory_order_acquire))
             e.takeSubmissions();
+        if (e.cancelling.exchange(false))
+            e.endCancelled();
         if (!e.perform())
             continue;
         e.readEnded();
@@ -176,6 +179,16 @@ bool TransferEngine::State::scanRunning(Clock::time_point now, int& pollMs)
         end(easy, CURLE_OK, stalled);
     }
     return startedEarly || !ended.empty();
+}
+
+void TransferEngine::State::endCancelled()
+{
+    ended.clear();
+    for (auto& [easy, t] : running)
+        if (t->Terminated())
+            ended.push_back(easy);
+    for (CURL* easy : ended)
+        end(easy, CURLE_OK, false);
 }
 
 void TransferEngine::State::retryWaiting(Clock::time_point now, int& pollMs)

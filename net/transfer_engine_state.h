@@ -43,6 +43,10 @@ struct TransferEngine::State {
     };
     std::vector<Submitted> incoming;
     std::atomic<bool> pending{false};
+    // A transfer was cancelled: the thread lets go of it before libcurl
+    // works on it again, which could send its request once more (libcurl
+    // resends a request whose kept connection the server has just closed).
+    std::atomic<bool> cancelling{false};
     // The thread waits in curl_multi_poll, or is about to: only then does a
     // submission need to wake it (a wake-up costs both threads a system call,
     // and the busy thread a turn of its loop).
@@ -62,6 +66,7 @@ struct TransferEngine::State {
     std::vector<CURLSH*> retired;
 
     // Engine thread only.
+    void endCancelled();
     std::unordered_map<CURL*, std::shared_ptr<THTTPGetThread>> running;
     // What is known of each https server: whether its connections multiplex.
     // Until the first connection is made (its TLS handshake has agreed on

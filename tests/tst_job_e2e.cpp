@@ -85,6 +85,7 @@ private:
     void serveSeries(const QString& prefix, int from, int to, int width, const QString& ext = ".jpg");
     QStringList paths() const;
     QString statusTip(int row) const;
+    QString rowCells(int row) const;
 
     std::map<QString, QByteArray> served;   // path -> body
 };
@@ -141,6 +142,14 @@ void TestJobE2E::serveSeries(const QString& prefix, int from, int to, int width,
 QString TestJobE2E::statusTip(int row) const
 {
     return w->vypis->model()->index(row - 1, 1).data(Qt::ToolTipRole).toString();
+}
+
+QString TestJobE2E::rowCells(int row) const
+{
+    QStringList cells;
+    for (int column = 0; column < 5; ++column)
+        cells << w->vypis_cell(row, column);
+    return cells.join(" / ");
 }
 
 QStringList TestJobE2E::paths() const
@@ -320,7 +329,8 @@ void TestJobE2E::stop()
     // Asked for early, an image's row comes only when the one before it is in.
     QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(during, 1), QString("Stahuje se"), 10000);
     if (reply.fault == Reply::Fault::PauseDuring)
-        QTRY_VERIFY_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!w->vypis_cell(during, 3).isEmpty(),
+                                  qPrintable(paths().join(' ') + " | " + rowCells(during)), 10000);
     pressStop();
     QVERIFY(w->adresa1->isEnabled());
     QCOMPARE(w->stahnout_obrazky->text(), QString("Stáhnout obrázky"));
