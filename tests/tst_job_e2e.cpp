@@ -510,7 +510,7 @@ void TestJobE2E::parallelProgressIsTheJobs()
         bytes += served[QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0'))].size();
     for (int i = 4; i <= 10; ++i)
         server->route(QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0')),
-                      Reply::with(QByteArray(4000, char('a' + i)), Reply::Fault::PauseDuring, 2000));
+                      Reply::with(QByteArray(1, '\0') + QByteArray(3999, char('a' + i)), Reply::Fault::PauseDuring, 2000));
     setting("parallel", 5);
     type(server->url("/v/i01.jpg"), server->url("/v/i10.jpg"), "x", 2);
     start();
