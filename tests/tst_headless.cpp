@@ -375,25 +375,39 @@ void TestHeadless::placeholdersAreNotSaved()
 
 void TestHeadless::searchPassesNoPlaceholder_data()
 {
-    QTest::addColumn<bool>("redirects");   // past 57: to a removed picture, or a picture for every number
+    QTest::addColumn<QString>("host");   // past 57: "removed", a redirect to a removed picture; "own", a
+                                         // picture of its own for every number; "shared", one picture for all
     QTest::addColumn<bool>("placeholders");
     QTest::addColumn<QString>("found");
     QTest::addColumn<QString>("error");
     const QString noEnd = "Série nemá konec: server posílá obrázek pro každé číslo.";
-    QTest::newRow("numbers past 57 redirect to a removed picture") << true << true << "57" << QString();
-    QTest::newRow("the same, the rules turned off") << true << false << QString() << noEnd;
-    QTest::newRow("a picture for every number") << false << true << QString() << noEnd;
+    QTest::newRow("numbers past 57 redirect to a removed picture") << "removed" << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off") << "removed" << false << QString() << noEnd;
+    QTest::newRow("a picture for every number") << "own" << true << QString() << noEnd;
+    QTest::newRow("one picture for every number past 57") << "shared" << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off, shared") << "shared" << false << QString() << noEnd;
 }
 
 void TestHeadless::searchPassesNoPlaceholder()
 {
-    QFETCH(bool, redirects);
+    QFETCH(QString, host);
     QFETCH(bool, placeholders);
     TestServer server;
+    // Each picture with its own ETag, as servers send them.
+    auto tagged = [](QByteArray body, const QByteArray& tag) {
+        Reply r = Reply::with(std::move(body));
+        r.headers = {{"ETag", "\"" + tag + "\""}};
+        return r;
+    };
     for (int i = 1; i <= 57; ++i)
-        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
+        server.route(QString("/p/%1.jpg").arg(i), tagged(make_jpeg(QSize(8, 8)), QByteArray::number(i)));
     server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
-    server.route("*", redirects ? Reply::redirect("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
+    if (host == "removed")
+        server.route("*", Reply::redirect("/removed.png"));
+    else if (host == "shared")
+        server.route("*", tagged(make_jpeg(QSize(9, 9)), "placeholder"));
+    else
+        server.route("*", Reply::with(make_jpeg(QSize(9, 9))));
     Nastaveni n;
     n.placeholders = placeholders;
     const SearchEnd end = searchEnd(server.url("/p/1.jpg"), n, 20000);
