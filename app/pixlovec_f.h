@@ -203,6 +203,7 @@ private:
     void nastav_info2(const QString& text) override;
     void zprava_hotovo(const QString& text) override;
     void zprava_chyba(const QString& text) override;
+    void zprava_se_stejnymi(const QString& text, bool error, const QString& saveCopies) override;
 
     // JobTimers: Timer1, and a slot's pause before its next image.
     void spust_casovac() override;

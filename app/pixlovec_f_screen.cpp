@@ -118,6 +118,23 @@ void TForm1::zprava_hotovo(const QString& text)
     message_box::show(this, QStringLiteral("Zpráva"), text, BoxIcon::Information);
 }
 
+void TForm1::zprava_se_stejnymi(const QString& text, bool error, const QString& saveCopies)
+{
+    obnov_zobrazeni();
+    if (opravuje())
+        return;
+    const int chosen = message_box::ask(this, error ? QStringLiteral("Chyba") : QStringLiteral("Zpráva"), text,
+                                        error ? BoxIcon::Error : BoxIcon::Information,
+                                        {saveCopies, QStringLiteral("OK")});
+    if (chosen != 0)
+        return;
+    // Once the job has told everyone it ended: the copies are new rows' events.
+    QTimer::singleShot(0, this, [this] {
+        if (m_job)
+            m_job->uloz_stejne();
+    });
+}
+
 void TForm1::zprava_chyba(const QString& text)
 {
     obnov_zobrazeni();

@@ -4,7 +4,6 @@
 #include "words/system_error.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 
@@ -47,22 +46,20 @@ FileFindings FileExaminer::examine(const QString& path)
     const qint64 size = m_bytes.size();
     f.size = size;
 
-    PictureEnds ends;
-    ends.size = size;
-    ends.head = QByteArray::fromRawData(m_bytes.constData(), qsizetype(std::min(size, kPictureHeadBytes)));
-    const qint64 tail = std::min(size, kPictureTailBytes);
-    ends.tail = QByteArray::fromRawData(m_bytes.constData() + (size - tail), qsizetype(tail));
-    // A file of the series has no Content-Type; it stands for a picture
-    // unless it is named as SVG, which is text by nature.
-    const bool svg = QFileInfo(path).suffix().startsWith(QLatin1String("svg"), Qt::CaseInsensitive);
-    f.ends = check_picture(ends, !svg);
+    // The rule every received picture passes, over the same bytes: a
+    // picture whole to its end, whatever follows it.
+    const PictureStructureResult structure = check_structure(QByteArrayView(m_bytes));
+    f.ends = picture_verdict(structure);
     if (f.ends != PictureVerdict::Whole && f.ends != PictureVerdict::Unknown)
         return f;   // damaged already: no decode can change that
 
+    // The decoder is given the picture up to its end: what follows it (a
+    // phone's block, a video) is no part of it and no damage.
+    const qint64 picture = f.ends == PictureVerdict::Whole && structure.end > 0 ? structure.end : size;
     if (isJpeg(m_bytes))
-        f.decodeError = m_jpeg.decode(reinterpret_cast<const unsigned char*>(m_bytes.constData()), size_t(size));
+        f.decodeError = m_jpeg.decode(reinterpret_cast<const unsigned char*>(m_bytes.constData()), size_t(picture));
     else
-        f.decodeError = decodeOther(m_bytes, f.ends);
+        f.decodeError = decodeOther(QByteArray::fromRawData(m_bytes.constData(), qsizetype(picture)), f.ends);
     if (!f.decodeError) {
         m_hash.reset();
         m_hash.add(m_bytes.constData(), size_t(size));

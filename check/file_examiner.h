@@ -1,6 +1,6 @@
 #pragma once
 // Reads one file of a folder through and finds what is wrong with it: the
-// cheap check of its ends that every received picture gets, a full decode
+// check of its structure that every received picture gets, a full decode
 // (libjpeg-turbo for JPEG, Qt's image readers for the rest) and the
 // fingerprint of its body. One per worker thread: its buffers are reused
 // from one file to the next.

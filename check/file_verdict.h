@@ -17,7 +17,7 @@ QString checkStatusText(CheckStatus s);
 // What reading one file found.
 struct FileFindings {
     QString readError;                    // the file could not be read
-    PictureVerdict ends = PictureVerdict::Unknown;   // the cheap check of its head and tail
+    PictureVerdict ends = PictureVerdict::Unknown;   // the check of its structure
     std::optional<QString> decodeError;   // the decoder's message; none when it decoded whole
     quint64 hash = 0;                     // of the whole file, when it passed
     qint64 size = 0;

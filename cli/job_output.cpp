@@ -63,9 +63,13 @@ void JobOutput::imageChanged(const ImageEvent& e)
 {
     if (!hasEnded(e.status))
         return;
-    ++m_done;
-    if (hasFailed(e.status))
-        ++m_failed;
+    // A row judged anew was counted once; a placeholder past the series'
+    // end is no failure.
+    if (!e.again) {
+        ++m_done;
+        if (hasFailed(e.status))
+            ++m_failed;
+    }
     printEnded(e);
 }
 

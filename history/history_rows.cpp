@@ -21,6 +21,13 @@ std::optional<ImageRecord> historyRow(const ImageEvent& e)
         // The server has nothing under that number.
         i.state = ImageState::Missing;
         return i;
+    case ImageStatus::Copy:
+        // The same picture as an earlier number's: not saved, and no failure.
+        i.state = ImageState::Copy;
+        return i;
+    case ImageStatus::Placeholder:
+        i.state = ImageState::Placeholder;
+        return i;
     default:
         break;
     }

@@ -258,6 +258,7 @@ bool DownloadJob::uz_je_tam(const JobRow& r)
     if (!h)
         return false;
     m_vysledky.saved(r.radek, h->cesta, true, 0);
+    m_vysledky.numberSaved(r.cislo, h->cesta);
     ImageEvent e = udalost(r, ImageStatus::AlreadyThere);
     e.file = h->cesta;
     e.bytes = e.total = h->velikost;
@@ -326,6 +327,8 @@ std::optional<QString> DownloadJob::spust(int slot, const JobRow& r)
 {
     const Pozadavek p = pozadavek(r);
     m_sloty[size_t(slot)] = Bezici{r, 0, 0, false, p.soubor};
+    if (m_nastaveni.placeholders)
+        m_sloty[size_t(slot)]->byl_tam = hotovy_soubor(p.soubor, p.pripona_z_typu).has_value();
     if (zacni_pauzu(slot, r))
         return std::nullopt;
     try {

@@ -125,6 +125,13 @@ public:
     // For a restart of the window's state (FormCreate).
     void reset();
 
+    // "Uložit i stejné": the copies of earlier pictures the last job did not
+    // save, saved now under their own names from the earlier files. Returns
+    // how many were saved.
+    qint64 uloz_stejne();
+    // The copies the last job did not save.
+    qint64 pocet_stejnych() const { return qint64(m_vysledky.copies().size()); }
+
     // The file this job saved (or found already there) for a listing row; nullopt otherwise.
     std::optional<QString> cesta_radku(qint64 radek) const { return m_vysledky.fileOf(radek); }
 
@@ -136,6 +143,7 @@ private:
         bool ceka = false;    // waiting before a retry
         QString soubor;       // the target
         bool pauza = false;   // waiting before the transfer starts
+        bool byl_tam = false; // a file of its name was there before the job fetched it
     };
     // Each slot waits before each of its images but its first.
     struct Pauzy {
@@ -198,6 +206,10 @@ private:
     // The observers are told how far the job is; `bezi`: a transfer has just reported.
     void ukaz_prubeh(bool bezi);
     UpdateOutcome souhrn_aktualizace() const;
+    // A run of two or more rows with one body that reaches the job's last
+    // row is the host's placeholder: each becomes one, the files saved for
+    // them removed (not those that took an older file's place).
+    void zastupne_na_konci();
 
     JobView& view;
     JobFetcher& fetcher;

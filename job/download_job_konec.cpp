@@ -3,6 +3,8 @@
 
 #include "job/download_job.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -26,6 +28,11 @@ std::optional<QString> DownloadJob::HTTPGet1DoneFile(int slot, const QString& Fi
     const Bezici b = *m_sloty[size_t(slot)];
     m_sloty[size_t(slot)].reset();
     stav.soubor_rozpracovan = false;
+    if (FileSize > 0) {
+        m_vysledky.numberSaved(b.radek.cislo, FileName);
+        if (reply.fingerprint != 0)
+            m_vysledky.bodyOf(b.radek.radek, {reply.fingerprint, FileSize, b.radek.cislo, b.byl_tam});
+    }
     // The file's own size: an empty body never reports progress, and a body
     // that came compressed is larger on disk than on the wire. An empty body:
     // the server has nothing under that number.
@@ -48,10 +55,18 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     const Bezici b = *m_sloty[size_t(slot)];
     const JobRow r = b.radek;
     m_sloty[size_t(slot)].reset();
-    m_vysledky.failed(r.radek, jmeno_souboru(b.soubor), why, reply.copy);
     ImageEvent e = udalost(b, failed_status(why, reply));
     e.reason = why;
     e.reply = reply;
+    if (reply.copy) {
+        // Its picture is in the folder under the earlier number: the job
+        // goes on, and the copy can still be saved with no new request.
+        m_vysledky.copied({r.radek, r.cislo, why.number, b.soubor});
+        m_vysledky.bodyOf(r.radek, {reply.fingerprint, 0, r.cislo, false});
+        oznam(e);
+        return dokonceni();
+    }
+    m_vysledky.failed(r.radek, jmeno_souboru(b.soubor), why);
     oznam(e);
     if (m_nastaveni.on_error == Nastaveni::PriChybe::Preskocit)
         return dokonceni();
@@ -87,8 +102,45 @@ std::optional<QString> DownloadJob::konec_s_chybou()
     return std::nullopt;
 }
 
+void DownloadJob::zastupne_na_konci()
+{
+    if (!m_nastaveni.placeholders)
+        return;
+    const qint64 last = stav.pocet;
+    const auto body = m_vysledky.body(last);
+    if (!body || body->fingerprint == 0)
+        return;
+    qint64 first = last;
+    while (first > 1) {
+        const auto before = m_vysledky.body(first - 1);
+        if (!before || !before->sameAs(*body))
+            break;
+        --first;
+    }
+    if (first == last)
+        return;
+    const FailureReason why = FailureReason::of(Failure::SharedPlaceholder);
+    for (qint64 radek = first; radek <= last; ++radek) {
+        const JobRow r = m_plan.row(radek);
+        const auto mine = m_vysledky.body(radek);
+        const auto file = m_vysledky.placeholder(radek);
+        // A file that took an older one's place stays: the older one is gone.
+        if (file && mine && !mine->replacedOlder)
+            QFile::remove(*file);
+        ImageEvent e = udalost(r, ImageStatus::Placeholder);
+        if (file)
+            e.file = *file;
+        e.reason = why;
+        e.reply.missing = true;
+        e.again = true;
+        e.reply.fingerprint = body->fingerprint;
+        oznam(e);
+    }
+}
+
 std::optional<QString> DownloadJob::konec_ulohy()
 {
+    zastupne_na_konci();
     stav.stahovani_bezi = false;
     stav.zastavit = false;
     konec(JobOutcome::End::Finished);

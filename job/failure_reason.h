@@ -18,6 +18,7 @@ enum class Failure {
     EmptyBody,           // a 2xx answer without a byte
     DamagedPicture,      // a picture cut short or damaged
     NoEnd,               // the search for a series' end met no missing number up to the top
+    SharedPlaceholder,   // one body for every number from here to the job's last: the host's placeholder
     ProgressHandler,     // the front end could not take a progress report
 };
 

@@ -44,11 +44,11 @@ constexpr bool hasEnded(ImageStatus s)
     return s != ImageStatus::Queued && s != ImageStatus::Pausing && s != ImageStatus::RetryWait
         && s != ImageStatus::Running;
 }
-// Whether the image ended without a file (Stopped aside).
+// Whether the image ended without a file (Stopped aside). A copy of an
+// earlier picture is no failure: its picture is there, under the earlier number.
 constexpr bool hasFailed(ImageStatus s)
 {
-    return s == ImageStatus::Missing || s == ImageStatus::Failed || s == ImageStatus::Copy
-        || s == ImageStatus::Placeholder;
+    return s == ImageStatus::Missing || s == ImageStatus::Failed || s == ImageStatus::Placeholder;
 }
 
 struct ImageEvent {
@@ -63,6 +63,7 @@ struct ImageEvent {
     int attempts = 0;
     FailureReason reason;    // an image that failed
     ReplyFacts reply;        // an image that ended with an answer
+    bool again = false;      // it had ended already, and is judged anew (a placeholder found at the end)
 };
 
 // The whole job, after each change.
@@ -99,7 +100,7 @@ struct JobOutcome {
     qint64 count = 0;
     qint64 saved = 0;        // saved or found already there
     qint64 failed = 0;
-    qint64 copies = 0;       // failed as the same picture as an earlier number's
+    qint64 copies = 0;       // not saved as the same picture as an earlier number's; no failure
     qint64 bytes = 0;        // of the files saved
     // The first image of the series that failed, and why.
     struct Failure {

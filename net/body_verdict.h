@@ -17,6 +17,9 @@ public:
     // A web page in place of the picture: dropped as a 404 would be, and never
     // tried again.
     void rejectPage() { m_statusRejected = m_page = m_permanent = true; }
+    // A web page found in place of the picture once its body was in: the
+    // image is missing, and no other attempt is made.
+    void markPage() { m_page = m_permanent = true; }
     // Nothing another attempt could change.
     void failForGood() { m_permanent = true; }
 

@@ -10,6 +10,7 @@
 HledaniPosledniho::HledaniPosledniho(QObject* owner, std::shared_ptr<TransferSeries> series, const Nastaveni& n,
                                      SerieKdekoli serie, UdalostiHledani udalosti)
     : m_konec(serie.prvni, pevna_sirka(serie), n.probe_gap),
+      m_od_zacatku(m_konec),
       m_serie(std::move(serie)),
       m_nastaveni(n),
       m_udalosti(std::move(udalosti)),
@@ -78,12 +79,35 @@ void HledaniPosledniho::odpoved(long status, const QString& typ)
     }
     // A number answered with the host's placeholder is missing.
     const qint64 cislo = m_konec.dalsi();
-    const bool je = o == Odpoved::Je && !m_zastupne.redirectedAway(cislo, m_get->URL, m_get->FinalURL());
+    bool je = o == Odpoved::Je && !m_zastupne.redirectedAway(cislo, m_get->URL, m_get->FinalURL());
+    const QString t = je && m_nastaveni.placeholders ? telo() : QString();
+    if (!t.isEmpty()) {
+        if (m_zastupna.count(t)) {
+            je = false;
+        } else if (const auto [it, nove] = m_tela.try_emplace(t, cislo); !nove && it->second != cislo) {
+            // One body for two numbers: the host's placeholder. The number
+            // that first had it was taken as found, so the search begins
+            // again, with this body missing wherever it answers.
+            m_zastupna.insert(t);
+            m_konec = m_od_zacatku;
+            zeptej_se();
+            return;
+        }
+    }
     m_konec.odpoved(je);
     if (m_konec.hotovo())
         konec();
     else
         zeptej_se();
+}
+
+QString HledaniPosledniho::telo() const
+{
+    if (!m_get->ETag().isEmpty())
+        return QStringLiteral("E ") + m_get->ETag();
+    if (m_get->ProbeLength() > 0 && !m_get->LastModified().isEmpty())
+        return QStringLiteral("L %1 ").arg(m_get->ProbeLength()) + m_get->LastModified();
+    return {};
 }
 
 void HledaniPosledniho::konec()

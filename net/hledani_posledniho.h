@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 
 class QObject;
@@ -47,7 +49,14 @@ private:
     void odpoved(long status, const QString& typ);
     void konec();
 
+    // The body a probe's answer announces, as far as its headers tell it (its
+    // ETag, or its length and date); empty when they do not.
+    QString telo() const;
+
     HledaniKonce m_konec;
+    const HledaniKonce m_od_zacatku;   // the search as it began, to begin again
+    std::map<QString, qint64> m_tela;  // a body's identity -> the number that first answered with it
+    std::set<QString> m_zastupna;      // bodies that answered several numbers: the host's placeholders
     SerieKdekoli m_serie;
     Nastaveni m_nastaveni;
     UdalostiHledani m_udalosti;

@@ -106,6 +106,8 @@ public:
     QString FinalURL() const { return m_last.finalUrl; }
     // The fingerprint of the last transfer's body; 0 when none was kept.
     quint64 BodyFingerprint() const { return m_last.fingerprint; }
+    // The length the last probe's answer announced; -1 when none.
+    qint64 ProbeLength() const { return m_last.probeLength; }
 
 private:
     friend class THTTPGetThread;
@@ -132,6 +134,7 @@ private:
         int connectionsOpened = 0;
         QString finalUrl;
         quint64 fingerprint = 0;
+        qint64 probeLength = -1;
     } m_last;
     bool m_probeNext = false;   // FetchToFile starts a probe
     bool m_probeUsedGet = false;

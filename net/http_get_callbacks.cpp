@@ -38,9 +38,11 @@ bool THTTPGetThread::CheckResponse()
     }
     // A page in place of a picture ("not found", a login wall, a hotlink
     // notice) fails as a 404 would, whatever its status; it is read and
-    // dropped like an error page and never tried again.
+    // dropped like an error page and never tried again. With the check of
+    // pictures on, the body's content tells, not its type (CheckPicture):
+    // servers send real pictures as text/html too.
     char* type = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
+    if (!m_settings->CheckPictures && curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type
         && is_html_type(QString::fromUtf8(type))) {
         Fail(FailureReason::of(Failure::WebPage));
         m_verdict.rejectPage();
@@ -48,7 +50,8 @@ bool THTTPGetThread::CheckResponse()
     }
     // A chunked body ends with its last chunk and an HTTP/2 body with its
     // stream: libcurl fails either when cut short. Otherwise only a length
-    // tells a whole body from a truncated one.
+    // tells a whole body from a truncated one, or the picture's own structure
+    // (judged once the body is in, NoLengthWhole).
     if (m_head.chunked())
         return true;
     if (m_head.badLength()) {
@@ -58,8 +61,10 @@ bool THTTPGetThread::CheckResponse()
     }
     if (m_head.haveLength() || m_head.http2())
         return true;
+    if (m_body.gotBody())
+        return true;
     // An empty text reply without a length is the only one taken at its word.
-    if (m_settings->BinaryData || m_body.wire() > 0 || m_body.gotBody()) {
+    if (m_settings->BinaryData || m_body.wire() > 0) {
         Fail(FailureReason::of(Failure::NoLength));
         m_verdict.failForGood();
         return false;
@@ -67,10 +72,18 @@ bool THTTPGetThread::CheckResponse()
     return true;
 }
 
+bool THTTPGetThread::LengthUnknown() const
+{
+    return !m_head.chunked() && !m_head.haveLength() && !m_head.http2();
+}
+
 void THTTPGetThread::StartBody()
 {
     m_body.startBody();
     m_verdict.setAccepted(CheckResponse());
+    // The structure is walked as the body is written: for the check of
+    // pictures, and for a body whose end nothing else proves.
+    m_body.walkStructure(m_settings->CheckPictures || LengthUnknown());
     m_timing.firstByte();
     curl_off_t sent = 0, answered = 0;
     if (curl_easy_getinfo(m_easy.handle(), CURLINFO_PRETRANSFER_TIME_T, &sent) == CURLE_OK

@@ -215,6 +215,11 @@ bool THTTPGetThread::Judge(CURLcode result, bool stalled, long status, bool& tra
     } else if (m_head.haveLength() && !m_head.chunked() && m_body.wire() != m_head.length()) {
         Fail(FailureReason::cutShort(m_body.wire(), m_head.length()));
         transient = true;
+    } else if (LengthUnknown() && m_body.gotBody()
+               && m_body.structure().kind != PictureStructureResult::Kind::Whole) {
+        // Ended by the connection's close: only a picture that reached its
+        // own end is known to be whole.
+        Fail(FailureReason::of(Failure::NoLength));
     } else if (m_settings->CheckPictures && !CheckPicture(transient)) {
     } else {
         ok = true;

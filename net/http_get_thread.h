@@ -169,6 +169,8 @@ private:
     // another attempt could change a failure.
     bool Judge(CURLcode result, bool stalled, long status, bool& transient);
     bool CheckResponse();
+    // Neither a length, chunks nor HTTP/2 framing tell where the body ends.
+    bool LengthUnknown() const;
     // The received body is a whole picture, or at least no text in place of
     // one (http_get_check.cpp); false with the reason recorded.
     bool CheckPicture(bool& transient);

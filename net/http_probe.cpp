@@ -35,6 +35,11 @@ void THTTPGet::ProbeEnded(const std::shared_ptr<THTTPGetThread>& worker)
     m_last.connectionsOpened = worker->ConnectionsOpened();
     m_probeUsedGet = worker->ProbeUsedGet();
     m_last.finalUrl = worker->FinalURL();
+    // What tells one body from another without it: a search takes a body
+    // that answers several numbers for the host's placeholder.
+    m_last.etag = QString::fromStdString(worker->ETag());
+    m_last.lastModified = QString::fromStdString(worker->LastModified());
+    m_last.probeLength = worker->ProbeUsedGet() ? -1 : worker->FinalTotal();
     if (ok) {
         if (OnProbe)
             OnProbe(this, worker->ProbeStatus(), m_last.contentType);

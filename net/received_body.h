@@ -4,6 +4,7 @@
 // was read only to keep the connection. Engine thread; the main thread reads
 // the counts and the fingerprint after the completion arrived.
 
+#include "job/picture_structure.h"
 #include "net/body_hash.h"
 
 #include <QtGlobal>
@@ -18,7 +19,11 @@ public:
         m_gotBody = false;
         m_discarded = m_written = m_wire = 0;
         m_hash.reset();
+        m_structure.reset();
+        m_walk = false;
     }
+    // Whether the picture's structure is walked as the bytes are written.
+    void walkStructure(bool on) { m_walk = on; }
 
     // Its first byte has come.
     void startBody() { m_gotBody = true; }
@@ -44,7 +49,11 @@ public:
     {
         m_written += qint64(len);
         m_hash.add(data, len);
+        if (m_walk)
+            m_structure.feed(data, len);
     }
+    // What the bytes written make, by their structure (when it was walked).
+    PictureStructureResult structure() const { return m_structure.finish(); }
     // The whole body is kept: its fingerprint is taken now.
     void keep() { m_fingerprint = m_hash.value(); }
 
@@ -61,5 +70,7 @@ private:
     qint64 m_written = 0;
     qint64 m_wire = 0;
     BodyHash m_hash;
+    bool m_walk = false;
+    PictureStructure m_structure;
     quint64 m_fingerprint = 0;
 };

@@ -42,6 +42,12 @@ Q_DECLARE_METATYPE(std::vector<Reply>)
 
 namespace {
 
+// A body that is neither a picture nor a text: some other file, saved as it came.
+QByteArray blob(const char* text)
+{
+    return QByteArray(1, '\0') + text;
+}
+
 struct Events {
     std::vector<std::pair<qint64, qint64>> progress;
     std::vector<std::tuple<int, int, qint64>> retries;   // attempt, of, waitMs
@@ -234,8 +240,13 @@ void TestFetcher::transfer_data()
     QTest::newRow("good body") << reply(body) << true << true << QString("");
     r = reply(body);
     r.contentLength = false;
-    QTest::newRow("no length, binary") << r << true << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
-    QTest::newRow("no length, text, body") << r << false << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
+    // Without a length, a picture that reaches its own end is whole.
+    QTest::newRow("no length, binary") << r << true << true << QString("");
+    QTest::newRow("no length, text, body") << r << false << true << QString("");
+    r.body = body.left(body.size() / 2);
+    QTest::newRow("no length, picture cut") << r << true << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
+    r.body = blob("some other file");
+    QTest::newRow("no length, not a picture") << r << true << false << QString("Server neuvedl velikost souboru, nelze ověřit, že přišel celý");
     r = reply({});
     r.contentLength = false;
     // An empty answer is no picture, whatever its framing.
@@ -312,7 +323,8 @@ void TestFetcher::transfer()
         QCOMPARE(e.doneFile, target);
         QCOMPARE(e.doneSize, qint64(expected.size()));
         if (!expected.isEmpty())
-            QCOMPARE(e.progress.back(), std::make_pair(qint64(expected.size()), qint64(expected.size())));
+            QCOMPARE(e.progress.back(),
+                     std::make_pair(reply.contentLength ? qint64(expected.size()) : qint64(-1), qint64(expected.size())));
         else
             QVERIFY(e.progress.empty());
         QVERIFY(QFileInfo(target).permissions() & QFile::ReadOwner);
@@ -346,7 +358,7 @@ void TestFetcher::requestCarriesTheSettings()
 {
     QFETCH(QString, setting);
     TestServer server;
-    server.route("/a.jpg", Reply::with("x"));
+    server.route("/a.jpg", Reply::with(blob("x")));
     QTemporaryDir dir;
     THTTPGet g;
     g.Agent = "Pixlovec";
@@ -385,7 +397,7 @@ void TestFetcher::requestCarriesTheSettings()
 void TestFetcher::progressIsCoalescedAndEndsWithTheWholeSize()
 {
     TestServer server;
-    const Reply r = Reply::with(QByteArray(8 * 1024 * 1024, 'x'));
+    const Reply r = Reply::with(QByteArray(8 * 1024 * 1024, '\x01'));
     server.route("/big.bin", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -413,7 +425,7 @@ void TestFetcher::progressIsCoalescedAndEndsWithTheWholeSize()
 void TestFetcher::failingProgressHandlerFailsTheTransfer()
 {
     TestServer server;
-    const Reply r = Reply::with(QByteArray(100000, 'x'));
+    const Reply r = Reply::with(QByteArray(100000, '\x01'));
     server.route("/a.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -443,7 +455,7 @@ void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer()
 {
     QFETCH(int, line);
     TestServer server;
-    server.route("/a.jpg", Reply::with("x"));
+    server.route("/a.jpg", Reply::with(blob("x")));
     QTemporaryDir dir;
     THTTPGet g;
     g.Headers = QStringList{"X-A: 1", "X-B: 2"};
@@ -466,9 +478,9 @@ void TestFetcher::headersThatCannotAllBeAddedFailTheTransfer()
 void TestFetcher::fetchWhileBusyIsIgnored()
 {
     TestServer server;
-    const Reply slow = Reply::with(QByteArray(1000, 'a'), Reply::Fault::StallDuring, 10);
+    const Reply slow = Reply::with(QByteArray(1000, '\x02'), Reply::Fault::StallDuring, 10);
     server.route("/slow.jpg", slow);
-    const Reply other = Reply::with("b");
+    const Reply other = Reply::with(blob("b"));
     server.route("/other.jpg", other);
     QTemporaryDir dir;
     THTTPGet g;
@@ -503,7 +515,7 @@ void TestFetcher::cancel()
     QFETCH(int, fault);
     TestServer server;
     Reply r;
-    r.body = QByteArray(100000, 'x');
+    r.body = QByteArray(100000, '\x01');
     r.fault = Reply::Fault(fault);
     r.cutAt = 50000;
     server.route("/a.jpg", r);
@@ -530,14 +542,14 @@ void TestFetcher::cancel()
     // The same fetcher takes the next image at once; the cancelled transfer
     // says nothing more.
     QVERIFY(!g.Busy());
-    server.route("/b.jpg", Reply::with("next"));
+    server.route("/b.jpg", Reply::with(blob("next")));
     e = Events();
     g.URL = server.url("/b.jpg");
     g.FileName = dir.filePath("b.jpg");
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 5000);
     QCOMPARE(e.order.filter(kEnd), QStringList{"done"});
-    QCOMPARE(read_file(dir.filePath("b.jpg")), QByteArray("next"));
+    QCOMPARE(read_file(dir.filePath("b.jpg")), blob("next"));
     server.releaseStalls();
     QVERIFY(THTTPGetThread::WaitAllEnded(std::chrono::seconds(2)));
     QCoreApplication::processEvents();
@@ -548,7 +560,7 @@ void TestFetcher::cancel()
 void TestFetcher::destroyedDuringTransferLeavesNothing()
 {
     TestServer server;
-    const Reply r = Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000);
+    const Reply r = Reply::with(QByteArray(100000, '\x01'), Reply::Fault::StallDuring, 50000);
     server.route("/a.jpg", r);
     QTemporaryDir dir;
     Events e;
@@ -644,7 +656,7 @@ void TestFetcher::https()
 void TestFetcher::httpsRejectsAnUntrustedCertificate()
 {
     TestServer server(true);
-    const Reply r = Reply::with("secret");
+    const Reply r = Reply::with(blob("secret"));
     server.route("/s.jpg", r);
     QTemporaryDir dir;
     THTTPGet g;
@@ -804,7 +816,10 @@ void TestFetcher::framingAndEncoding_data()
     QTest::newRow("gzip, corrupt") << r << false << QByteArray() << qint64(0) << qint64(0);
     r = Reply::with(body);
     r.contentLength = false;
-    QTest::newRow("neither length nor chunks") << r << false << QByteArray() << qint64(0) << qint64(0);
+    QTest::newRow("neither length nor chunks, whole picture") << r << true << body << qint64(-1) << qint64(body.size());
+    r = Reply::with(body.chopped(10));
+    r.contentLength = false;
+    QTest::newRow("neither length nor chunks, picture cut") << r << false << QByteArray() << qint64(0) << qint64(0);
 }
 
 void TestFetcher::framingAndEncoding()
@@ -897,8 +912,8 @@ void TestFetcher::severalFetchersAtOnce_data()
     Reply missing = Reply::with("gone");
     missing.status = 404;
     QTest::newRow("one is missing") << false << 2 << missing;
-    QTest::newRow("one is reset") << false << 1 << Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
-    QTest::newRow("one is reset, https") << true << 1 << Reply::with(QByteArray(5000, 'r'), Reply::Fault::Reset, 100);
+    QTest::newRow("one is reset") << false << 1 << Reply::with(QByteArray(5000, '\x03'), Reply::Fault::Reset, 100);
+    QTest::newRow("one is reset, https") << true << 1 << Reply::with(QByteArray(5000, '\x03'), Reply::Fault::Reset, 100);
 }
 
 void TestFetcher::severalFetchersAtOnce()
@@ -909,7 +924,7 @@ void TestFetcher::severalFetchersAtOnce()
     TestServer server(tls);
     std::vector<QByteArray> bodies;
     for (int i = 1; i <= 3; ++i) {
-        bodies.push_back(QByteArray(300000, char('a' + i)));
+        bodies.push_back(QByteArray(300000, char(1 + i)));
         // Each sends half and waits: the three are under way together.
         const Reply r = Reply::with(bodies.back(), Reply::Fault::PauseDuring, 150000);
         server.route(QString("/%1.jpg").arg(i), i == failing ? failure : r);
@@ -1006,7 +1021,7 @@ void TestFetcher::retries_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<QList<qint64>>("waits");
 
-    const Reply good = Reply::with(QByteArray(5000, 'g'));
+    const Reply good = Reply::with(QByteArray(5000, '\x04'));
     auto status = [](int code, std::vector<std::pair<QByteArray, QByteArray>> headers = {}) {
         Reply r = Reply::with("<html>busy</html>");
         r.status = code;
@@ -1128,7 +1143,7 @@ void TestFetcher::refusedIsRetriedADiskErrorIsNot()
     QFETCH(bool, refused);
     QFETCH(int, retryEvents);
     auto server = std::make_unique<TestServer>();
-    server->route("/a.jpg", Reply::with("x"));
+    server->route("/a.jpg", Reply::with(blob("x")));
     const QString url = server->url("/a.jpg");
     if (refused)
         server.reset();   // nothing listens on its port any more
@@ -1264,7 +1279,7 @@ void TestFetcher::temporaryFileIsLockedAndStaleOnesGo()
     const UnnamedTempFiles named(false);
     QTemporaryDir target;
     TestServer server;
-    server.route("/a.jpg", Reply::with(QByteArray(100000, 'x'), Reply::Fault::StallDuring, 50000));
+    server.route("/a.jpg", Reply::with(QByteArray(100000, '\x01'), Reply::Fault::StallDuring, 50000));
     THTTPGet g;
     g.URL = server.url("/a.jpg");
     g.FileName = target.filePath("a.jpg");
@@ -1345,7 +1360,7 @@ void TestFetcher::longNames()
 {
     QFETCH(QString, name);
     TestServer server;
-    server.route("/a.jpg", Reply::with("long"));
+    server.route("/a.jpg", Reply::with(blob("long")));
     QTemporaryDir dir;
     THTTPGet g;
     g.BinaryData = true;
@@ -1356,7 +1371,7 @@ void TestFetcher::longNames()
     g.FetchToFile();
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QVERIFY2(e.order.last() == "done", qPrintable(failure_text(g.LastError())));
-    QCOMPARE(read_file(dir.filePath(name)), QByteArray("long"));
+    QCOMPARE(read_file(dir.filePath(name)), blob("long"));
 }
 
 void TestFetcher::severalAtOnceOverHttpsHttp11()
@@ -1457,16 +1472,30 @@ void TestFetcher::webPageIsNotAPicture_data()
     QTest::addColumn<QByteArray>("type");   // empty: no Content-Type header
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<FailureReason>("reason");
     const QByteArray page = "<html><body>Obrázek nenalezen</body></html>";
     const QByteArray picture = make_jpeg(QSize(16, 16));
-    QTest::newRow("text/html") << QByteArray("text/html") << page << false;
-    QTest::newRow("with parameters") << QByteArray("text/html; charset=UTF-8") << page << false;
-    QTest::newRow("upper case") << QByteArray("Text/HTML") << page << false;
-    QTest::newRow("an empty page") << QByteArray("text/html") << QByteArray() << false;
-    QTest::newRow("no type") << QByteArray() << picture << true;
-    QTest::newRow("octet-stream") << QByteArray("application/octet-stream") << picture << true;
-    QTest::newRow("xhtml is some other type") << QByteArray("application/xhtml+xml") << page << true;
-    QTest::newRow("jpeg") << QByteArray("image/jpeg") << picture << true;
+    const FailureReason kept, webPage = FailureReason::of(Failure::WebPage);
+    const FailureReason text = FailureReason::of(Failure::TextForPicture);
+    QTest::newRow("text/html") << QByteArray("text/html") << page << false << webPage;
+    QTest::newRow("with parameters") << QByteArray("text/html; charset=UTF-8") << page << false << webPage;
+    QTest::newRow("upper case") << QByteArray("Text/HTML") << page << false << webPage;
+    QTest::newRow("an empty page") << QByteArray("text/html") << QByteArray() << false
+                                   << FailureReason::of(Failure::EmptyBody);
+    QTest::newRow("no type") << QByteArray() << picture << true << kept;
+    QTest::newRow("octet-stream") << QByteArray("application/octet-stream") << picture << true << kept;
+    QTest::newRow("xhtml: a text all the same") << QByteArray("application/xhtml+xml") << page << false << text;
+    QTest::newRow("jpeg") << QByteArray("image/jpeg") << picture << true << kept;
+    // The content first, its type second.
+    QTest::newRow("a picture as text/html") << QByteArray("text/html") << picture << true << kept;
+    QTest::newRow("a picture as text/plain") << QByteArray("text/plain") << picture << true << kept;
+    QTest::newRow("JSON as application/json") << QByteArray("application/json") << QByteArray("{\"error\": 404}")
+                                              << false << text;
+    QTest::newRow("XML as application/xml") << QByteArray("application/xml")
+                                            << QByteArray("<?xml version=\"1.0\"?><Error>NoSuchKey</Error>") << false
+                                            << text;
+    QTest::newRow("text as text/plain") << QByteArray("text/plain") << QByteArray("Not found\n") << false << text;
+    QTest::newRow("a page as image/jpeg") << QByteArray("image/jpeg") << page << false << text;
 }
 
 void TestFetcher::webPageIsNotAPicture()
@@ -1476,6 +1505,7 @@ void TestFetcher::webPageIsNotAPicture()
     QFETCH(QByteArray, type);
     QFETCH(QByteArray, body);
     QFETCH(bool, saved);
+    QFETCH(FailureReason, reason);
     TestServer server;
     Reply r = Reply::with(body);
     if (!type.isEmpty())
@@ -1497,7 +1527,7 @@ void TestFetcher::webPageIsNotAPicture()
     QTRY_VERIFY_WITH_TIMEOUT(e.ended(), 10000);
     QCOMPARE(e.order.last(), saved ? QString("done") : QString("error"));
     QCOMPARE(read_file(target), saved ? body : QByteArray("older"));
-    QCOMPARE(g.LastError(), saved ? FailureReason() : FailureReason::of(Failure::WebPage));
+    QCOMPARE(g.LastError(), reason);
     QCOMPARE(server.requestCount("/x005.jpg"), 1);
     QVERIFY(e.retries.empty());
 
@@ -1680,7 +1710,7 @@ void TestFetcher::probeFailures()
 {
     QFETCH(int, kind);
     auto server = std::make_unique<TestServer>(kind == 1);
-    server->route("/a.jpg", Reply::with("x", kind == 2 ? Reply::Fault::StallBefore : Reply::Fault::None));
+    server->route("/a.jpg", Reply::with(blob("x"), kind == 2 ? Reply::Fault::StallBefore : Reply::Fault::None));
     THTTPGet g;
     g.Retries = 1;
     g.RetryBaseMs = 5;

@@ -276,28 +276,33 @@ void TestHeadless::placeholdersAreNotSaved_data()
     QTest::addColumn<int>("last");
     QTest::addColumn<bool>("placeholders");
     QTest::addColumn<QList<int>>("saved");
+    QTest::addColumn<QString>("status");   // of each number not saved
     QTest::addColumn<QString>("reason");   // of each number not saved; %1 the server's address
     QTest::addColumn<QString>("copies");   // the final box's count of copies refused
     QTest::newRow("numbers past 57 redirect to a removed picture")
-        << "removed" << 50 << 62 << true << QList<int>{50, 51, 52, 53, 54, 55, 56, 57}
+        << "removed" << 50 << 62 << true << QList<int>{50, 51, 52, 53, 54, 55, 56, 57} << "Zástupný obrázek"
         << "Server místo obrázku poslal zástupný obrázek (%1/removed.png)" << QString();
     QTest::newRow("the same, the rules turned off")
         << "removed" << 50 << 62 << false << QList<int>{50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62}
-        << QString() << QString();
+        << QString() << QString() << QString();
     QTest::newRow("a host that names its files by hash") << "hashed" << 1 << 6 << true
-                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString() << QString();
+                                                         << QList<int>{1, 2, 3, 4, 5, 6} << QString() << QString()
+                                                         << QString();
     // Each image is taken for its own number, also one asked for before its turn.
     QTest::newRow("a host that redirects to a copy keeping the number")
-        << "mirrored" << 1 << 12 << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QString() << QString();
+        << "mirrored" << 1 << 12 << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QString() << QString()
+        << QString();
+    // A copy is no failure: its row says which number it repeats.
     QTest::newRow("the same body for the first three, taken for their own numbers")
-        << "same-first" << 1 << 12 << true << QList<int>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12}
-        << "Stejný obrázek jako č. 1 (zástupný obrázek?)"
+        << "same-first" << 1 << 12 << true << QList<int>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12} << "Stejný jako č. 1"
+        << QString()
         << "2 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.";
-    QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7, 8}
-                                               << "Stejný obrázek jako č. 8 (zástupný obrázek?)"
-                                               << "2 obrázky byly stejné jako dřívější (zástupný obrázek?) a neuložily se.";
+    // One body from 8 to the job's last number: the host's placeholder, 8 included.
+    QTest::newRow("the same body for 8 to 10") << "same" << 6 << 10 << true << QList<int>{6, 7} << "Zástupný obrázek"
+                                               << "Zástupný obrázek: server posílá stejný obrázek pro všechna další čísla"
+                                               << QString();
     QTest::newRow("the same body, the rules turned off")
-        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString() << QString();
+        << "same" << 6 << 10 << false << QList<int>{6, 7, 8, 9, 10} << QString() << QString() << QString();
 }
 
 void TestHeadless::placeholdersAreNotSaved()
@@ -307,6 +312,7 @@ void TestHeadless::placeholdersAreNotSaved()
     QFETCH(int, last);
     QFETCH(bool, placeholders);
     QFETCH(QList<int>, saved);
+    QFETCH(QString, status);
     QFETCH(QString, reason);
     QFETCH(QString, copies);
     TestServer server;
@@ -354,7 +360,7 @@ void TestHeadless::placeholdersAreNotSaved()
             QCOMPARE(view.bunka(row, 1), QString("Stažen"));
             QCOMPARE(read_file(file), bodies[i]);
         } else {
-            QCOMPARE(view.bunka(row, 1), QString("Nelze stáhnout"));
+            QCOMPARE(view.bunka(row, 1), status);
             QCOMPARE(view.bunka(row, 9), QString(reason).replace("%1", server.url(QString())));
             QVERIFY2(!QFile::exists(file), qPrintable(file));
         }
@@ -369,25 +375,39 @@ void TestHeadless::placeholdersAreNotSaved()
 
 void TestHeadless::searchPassesNoPlaceholder_data()
 {
-    QTest::addColumn<bool>("redirects");   // past 57: to a removed picture, or a picture for every number
+    QTest::addColumn<QString>("host");   // past 57: "removed", a redirect to a removed picture; "own", a
+                                         // picture of its own for every number; "shared", one picture for all
     QTest::addColumn<bool>("placeholders");
     QTest::addColumn<QString>("found");
     QTest::addColumn<QString>("error");
     const QString noEnd = "Série nemá konec: server posílá obrázek pro každé číslo.";
-    QTest::newRow("numbers past 57 redirect to a removed picture") << true << true << "57" << QString();
-    QTest::newRow("the same, the rules turned off") << true << false << QString() << noEnd;
-    QTest::newRow("a picture for every number") << false << true << QString() << noEnd;
+    QTest::newRow("numbers past 57 redirect to a removed picture") << "removed" << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off") << "removed" << false << QString() << noEnd;
+    QTest::newRow("a picture for every number") << "own" << true << QString() << noEnd;
+    QTest::newRow("one picture for every number past 57") << "shared" << true << "57" << QString();
+    QTest::newRow("the same, the rules turned off, shared") << "shared" << false << QString() << noEnd;
 }
 
 void TestHeadless::searchPassesNoPlaceholder()
 {
-    QFETCH(bool, redirects);
+    QFETCH(QString, host);
     QFETCH(bool, placeholders);
     TestServer server;
+    // Each picture with its own ETag, as servers send them.
+    auto tagged = [](QByteArray body, const QByteArray& tag) {
+        Reply r = Reply::with(std::move(body));
+        r.headers = {{"ETag", "\"" + tag + "\""}};
+        return r;
+    };
     for (int i = 1; i <= 57; ++i)
-        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 8))));
+        server.route(QString("/p/%1.jpg").arg(i), tagged(make_jpeg(QSize(8, 8)), QByteArray::number(i)));
     server.route("/removed.png", Reply::with(make_picture("PNG", QSize(4, 4))));
-    server.route("*", redirects ? Reply::redirect("/removed.png") : Reply::with(make_jpeg(QSize(9, 9))));
+    if (host == "removed")
+        server.route("*", Reply::redirect("/removed.png"));
+    else if (host == "shared")
+        server.route("*", tagged(make_jpeg(QSize(9, 9)), "placeholder"));
+    else
+        server.route("*", Reply::with(make_jpeg(QSize(9, 9))));
     Nastaveni n;
     n.placeholders = placeholders;
     const SearchEnd end = searchEnd(server.url("/p/1.jpg"), n, 20000);

@@ -64,6 +64,12 @@ private slots:
     void fieldsOfTheLastJobAreRemembered();
     void webPageInPlaceOfAnImage_data();
     void webPageInPlaceOfAnImage();
+    void contentDecidesWhatIsKept_data();
+    void contentDecidesWhatIsKept();
+    void samePagesDoNotStopTheJob();
+    void samePagesAreSavedWithPlaceholdersOff();
+    void sharedPlaceholderAtTheEnd_data();
+    void sharedPlaceholderAtTheEnd();
     void nextImageIsAskedForBeforeTheLastByte_data();
     void nextImageIsAskedForBeforeTheLastByte();
     void requestAheadGoesWithStopAndFailure_data();
@@ -514,7 +520,7 @@ void TestJobE2E::parallelProgressIsTheJobs()
         bytes += served[QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0'))].size();
     for (int i = 4; i <= 10; ++i)
         server->route(QString("/v/i%1.jpg").arg(i, 2, 10, QChar('0')),
-                      Reply::with(QByteArray(4000, char('a' + i)), Reply::Fault::PauseDuring, 2000));
+                      Reply::with(QByteArray(1, '\0') + QByteArray(3999, char('a' + i)), Reply::Fault::PauseDuring, 2000));
     setting("parallel", 5);
     type(server->url("/v/i01.jpg"), server->url("/v/i10.jpg"), "x", 2);
     start();
@@ -635,6 +641,124 @@ void TestJobE2E::webPageInPlaceOfAnImage()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QCOMPARE(texts(), QStringList{kDone});
     QCOMPARE(read_file(dir->filePath("x3.jpg")), picture(3));
+}
+
+void TestJobE2E::contentDecidesWhatIsKept_data()
+{
+    // Image 2 of three, as the server sends it; saved byte for byte or refused.
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("saved");
+    const QByteArray jpeg = picture(2);
+    const QByteArray ftyp = QByteArray::fromHex("00000018") + "ftypmp42" + QByteArray(4, '\0') + "mp42isom";
+    auto typed = [](QByteArray body, QByteArray type) {
+        Reply r = Reply::with(std::move(body));
+        r.headers = {{"Content-Type", type}};
+        return r;
+    };
+    QTest::newRow("a phone's block after the end") << typed(jpeg + QByteArray::fromHex("ffe10010") + "SEFH0123456789ab"
+                                                                + "SEFT", "image/jpeg") << true;
+    QTest::newRow("a video after the end") << typed(jpeg + ftyp + QByteArray(500, '\x33'), "image/jpeg") << true;
+    QTest::newRow("2000 zero bytes after the end") << typed(jpeg + QByteArray(2000, '\0'), "image/jpeg") << true;
+    QTest::newRow("a PNG and a line end") << typed(make_picture("PNG", QSize(20, 10)) + "\n", "image/png") << true;
+    QTest::newRow("a picture as text/html") << typed(jpeg, "text/html") << true;
+    Reply noLength = Reply::with(jpeg);
+    noLength.contentLength = false;
+    QTest::newRow("a picture without a length") << noLength << true;
+    QTest::newRow("JSON as application/json") << typed("{\"error\": \"not found\"}", "application/json") << false;
+    QTest::newRow("text as text/plain") << typed("Not found\n", "text/plain") << false;
+    QTest::newRow("XML as application/xml") << typed("<?xml version=\"1.0\"?><Error/>", "application/xml") << false;
+}
+
+void TestJobE2E::contentDecidesWhatIsKept()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, saved);
+    setting("on_error", "skip");
+    serveSeries("/k/i", 1, 3, 1);
+    server->route("/k/i2.jpg", reply);
+    type(server->url("/k/i1.jpg"), server->url("/k/i3.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(server->requestCount("/k/i2.jpg"), 1);
+    for (int i : {1, 3})
+        QCOMPARE(read_file(dir->filePath(QString("x%1.jpg").arg(i))), served[QString("/k/i%1.jpg").arg(i)]);
+    if (saved) {
+        QCOMPARE(texts(), QStringList{kDone});
+        QCOMPARE(w->vypis_cell(2, 1), QString("Stažen"));
+        QCOMPARE(read_file(dir->filePath("x2.jpg")), reply.body);
+    } else {
+        QCOMPARE(texts(), QStringList{"Staženy 2 obrázky, 1 obrázek se nepodařilo stáhnout.\n"
+                                      "x2.jpg: Server poslal text místo obrázku"});
+        QCOMPARE(w->vypis_cell(2, 1), QString("Nelze stáhnout"));
+        QVERIFY(!QFile::exists(dir->filePath("x2.jpg")));
+    }
+}
+
+void TestJobE2E::samePagesDoNotStopTheJob()
+{
+    // A blank page twice, as scanned books have: with the settings as they
+    // come, the job goes on, and the box offers to save the copy after all.
+    serveSeries("/s/p", 1, 5, 1);
+    server->route("/s/p3.jpg", Reply::with(served["/s/p2.jpg"]));
+    type(server->url("/s/p1.jpg"), server->url("/s/p5.jpg"), "x", 1);
+    answer = 0;   // "Uložit i stejné"
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone + "\n1 obrázek byl stejný jako dřívější (zástupný obrázek?) a neuložil se."});
+    QCOMPARE(boxes[0].caption, QString("Zpráva"));
+    QCOMPARE(boxes[0].buttons, (QStringList{"Uložit i stejné", "OK"}));
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(server->requestCount(QString("/s/p%1.jpg").arg(i)), 1);
+    // Saved from the earlier file, with no new request.
+    QTRY_COMPARE_WITH_TIMEOUT(w->vypis_cell(3, 1), QString("Stažen"), 5000);
+    QCOMPARE(read_file(dir->filePath("x3.jpg")), served["/s/p2.jpg"]);
+    QCOMPARE(server->requestCount("/s/p3.jpg"), 1);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"x1.jpg", "x2.jpg", "x3.jpg", "x4.jpg", "x5.jpg"}));
+}
+
+void TestJobE2E::samePagesAreSavedWithPlaceholdersOff()
+{
+    setting("placeholders", false);
+    serveSeries("/s/p", 1, 4, 1);
+    server->route("/s/p3.jpg", Reply::with(served["/s/p2.jpg"]));
+    type(server->url("/s/p1.jpg"), server->url("/s/p4.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(texts(), QStringList{kDone});
+    QVERIFY(boxes[0].buttons.isEmpty());
+    QCOMPARE(read_file(dir->filePath("x3.jpg")), served["/s/p2.jpg"]);
+}
+
+void TestJobE2E::sharedPlaceholderAtTheEnd_data()
+{
+    QTest::addColumn<bool>("olderFile");   // an x4.jpg in the folder before the job
+    QTest::newRow("a new folder") << false;
+    QTest::newRow("an older file of the first one's name") << true;
+}
+
+void TestJobE2E::sharedPlaceholderAtTheEnd()
+{
+    // Every number past 3 answers 200 with one small picture, no redirect.
+    QFETCH(bool, olderFile);
+    serveSeries("/z/i", 1, 3, 1);
+    const QByteArray shared = make_picture("PNG", QSize(3, 3), Qt::gray);
+    for (int i = 4; i <= 8; ++i)
+        server->route(QString("/z/i%1.jpg").arg(i), Reply::with(shared));
+    if (olderFile)
+        write_file(dir->filePath("x4.jpg"), "older");
+    type(server->url("/z/i1.jpg"), server->url("/z/i8.jpg"), "x", 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    for (int row = 4; row <= 8; ++row)
+        QCOMPARE(w->vypis_cell(row, 1), QString("Zástupný obrázek"));
+    QCOMPARE(w->vypis_cell(3, 1), QString("Stažen"));
+    QStringList files{"x1.jpg", "x2.jpg", "x3.jpg"};
+    // A file that took an older one's place stays: the older one is gone already.
+    if (olderFile)
+        files << "x4.jpg";
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+    QVERIFY(boxes[0].buttons.isEmpty());
 }
 
 void TestJobE2E::nextImageIsAskedForBeforeTheLastByte_data()

@@ -169,7 +169,7 @@ void TestJobEvents::everyKindOfEndInOrder()
     const JobOutcome& o = *observer.outcome;
     QCOMPARE(o.count, qint64(6));
     QCOMPARE(o.saved, qint64(2));
-    QCOMPARE(o.failed, qint64(3));
+    QCOMPARE(o.failed, qint64(2));   // a copy is no failure
     QCOMPARE(o.copies, qint64(1));
     QCOMPARE(o.bytes, qint64(first.size() + third.size()));
     QVERIFY(o.first);

@@ -13,27 +13,47 @@
 #include <QtEndian>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(PictureVerdict)
+using Kind = PictureStructureResult::Kind;
+Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
-PictureVerdict check(const QByteArray& file, bool typeSaysImage = true)
+QByteArray written(const QImage& img, const char* format, int quality = -1, bool progressive = false)
 {
-    return check_picture({file.left(kPictureHeadBytes), file.right(kPictureTailBytes), file.size()}, typeSaysImage);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setQuality(quality);
+    w.setProgressiveScanWrite(progressive);
+    if (!w.write(img))
+        qFatal("cannot write %s", format);
+    return bytes;
+}
+
+// Noise at full quality: entropy-coded data full of stuffed 0xFF bytes.
+QImage noise(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    quint32 x = 12345;
+    for (int y = 0; y < size.height(); ++y)
+        for (int i = 0; i < size.width(); ++i) {
+            x = x * 1103515245u + 12345u;
+            img.setPixel(i, y, x >> 8);
+        }
+    return img;
 }
 
 QByteArray progressiveJpeg()
 {
-    QImage img(120, 80, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QImageWriter w(&buf, "jpeg");
-    w.setProgressiveScanWrite(true);
-    if (!w.write(img))
-        qFatal("cannot write a progressive JPEG");
-    return bytes;
+    return written(noise(QSize(120, 80)), "jpeg", 90, true);
+}
+
+QByteArray be(quint32 v)
+{
+    char b[4];
+    qToBigEndian<quint32>(v, b);
+    return QByteArray(b, 4);
 }
 
 // A JPEG whose EXIF block carries a thumbnail (itself a whole JPEG) at its end,
@@ -52,6 +72,21 @@ QByteArray jpegWithThumbnail(qsizetype* thumbnailEnd)
     return file;
 }
 
+// What some phones write after the end marker: a block of their own.
+QByteArray phoneBlock()
+{
+    return QByteArray::fromHex("ffe1") + QByteArray::fromHex("0042") + QByteArray("MotionPhoto_Data", 16)
+        + QByteArray(48, '\x11') + QByteArray("SEFH", 4) + QByteArray(8, '\0') + QByteArray("SEFT", 4);
+}
+
+// A short video as motion photos append it: an 'ftyp' box and a media box.
+QByteArray video()
+{
+    const QByteArray ftyp = be(24) + "ftypmp42" + be(0) + "mp42isom";
+    const QByteArray mdat = be(8 + 300) + "mdat" + QByteArray(300, '\x5A');
+    return ftyp + mdat;
+}
+
 QByteArray ico()
 {
     const QByteArray png = make_picture("PNG", QSize(16, 16));
@@ -64,77 +99,157 @@ QByteArray ico()
     return dir + png;
 }
 
+// Qt reads GIF but does not write it: two 1×1 frames, byte by byte, with
+// their trailer.
+QByteArray animatedGif()
+{
+    const QByteArray head = QByteArray::fromHex("47494638396101000100800000000000ffffff"
+                                                "21ff0b4e45545343415045322e300301000000");
+    const QByteArray frame = QByteArray::fromHex("21f90404320000002c00000000010001000002024401" "00");
+    return head + frame + frame + QByteArray::fromHex("3b");
+}
+
+// An AVIF's boxes: its type, its metadata, its media (no codec needed to
+// tell whole from cut).
+QByteArray avif()
+{
+    const QByteArray ftyp = be(28) + "ftypavif" + be(0) + "avifmif1miaf" ;
+    const QByteArray meta = be(8 + 40) + "meta" + QByteArray(40, '\x01');
+    const QByteArray mdat = be(8 + 500) + "mdat" + QByteArray(500, '\x7E');
+    return ftyp.left(28) + meta + mdat;
+}
+
 } // namespace
 
 class TestPictureCheck : public QObject {
     Q_OBJECT
 private slots:
-    void verdicts_data();
-    void verdicts();
+    void structure_data();
+    void structure();
     void samePicture_data();
     void samePicture();
 };
 
-void TestPictureCheck::verdicts_data()
+void TestPictureCheck::structure_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("typeSaysImage");
-    QTest::addColumn<PictureVerdict>("verdict");
-    using V = PictureVerdict;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<qint64>("end");   // Whole: where the picture ends; -1: the file's size
 
-    const QByteArray jpeg = make_jpeg(QSize(300, 200));
+    const QByteArray jpeg = written(noise(QSize(160, 120)), "jpeg", 100);
+    QVERIFY(jpeg.count(QByteArray("\xFF\x00", 2)) > 10);   // stuffed bytes to walk past
     const QByteArray progressive = progressiveJpeg();
     qsizetype thumbnailEnd = 0;
     const QByteArray withThumbnail = jpegWithThumbnail(&thumbnailEnd);
     QVERIFY(!QImage::fromData(withThumbnail).isNull());   // a real picture to any reader
     const QByteArray png = make_picture("PNG", QSize(64, 48));
-    // Qt reads GIF but does not write it: a 1×1 picture, byte by byte.
-    const QByteArray gif = QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000"
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000"
                                                "010001000002024401003b");
+    const QByteArray animated = animatedGif();
+    QVERIFY(!QImage::fromData(animated).isNull());
     const QByteArray webp = make_picture("WEBP", QSize(64, 48));
     const QByteArray bmp = make_picture("BMP", QSize(64, 48));
+    const QByteArray tiff = make_picture("TIFF", QSize(64, 48));
     const QByteArray icon = ico();
+    const QByteArray heif = avif();
+    const QByteArray junk("\x00\x01\x02\x03 unknown", 12);
+    const qint64 size = -1;
 
-    QTest::newRow("JPEG whole") << jpeg << true << V::Whole;
-    QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() * 2 / 3) << true << V::Damaged;
-    QTest::newRow("JPEG without its last byte") << jpeg.chopped(1) << true << V::Damaged;
-    QTest::newRow("JPEG padded with zeros") << jpeg + QByteArray(16, '\0') << true << V::Whole;
-    QTest::newRow("JPEG padded with 0xFF and a line end") << jpeg + QByteArray(8, '\xFF') + "\r\n" << true << V::Whole;
-    QTest::newRow("JPEG followed by much more than padding") << jpeg + QByteArray(100, '\0') << true << V::Damaged;
-    QTest::newRow("progressive JPEG whole") << progressive << true << V::Whole;
-    QTest::newRow("progressive JPEG cut") << progressive.left(progressive.size() / 2) << true << V::Damaged;
-    QTest::newRow("JPEG with a thumbnail, whole") << withThumbnail << true << V::Whole;
-    QTest::newRow("JPEG cut right after its thumbnail") << withThumbnail.left(thumbnailEnd) << true << V::Damaged;
-    QTest::newRow("PNG whole") << png << true << V::Whole;
-    QTest::newRow("PNG cut") << png.chopped(5) << true << V::Damaged;
-    QTest::newRow("GIF whole") << gif << true << V::Whole;
-    QTest::newRow("GIF cut") << gif.chopped(1) << true << V::Damaged;
-    QTest::newRow("WebP whole") << webp << true << V::Whole;
-    QTest::newRow("WebP cut") << webp.chopped(10) << true << V::Damaged;
-    QTest::newRow("BMP whole") << bmp << true << V::Whole;
-    QTest::newRow("BMP cut") << bmp.chopped(100) << true << V::Damaged;
-    QTest::newRow("ICO whole") << icon << true << V::Whole;
-    QTest::newRow("ICO cut") << icon.chopped(30) << true << V::Damaged;
-    QTest::newRow("EMF whole") << make_emf() << true << V::Whole;
-    QTest::newRow("EMF cut") << make_emf().chopped(20) << true << V::Damaged;
-    QTest::newRow("WMF whole") << make_wmf() << true << V::Whole;
-    QTest::newRow("WMF cut") << make_wmf().chopped(20) << true << V::Damaged;
+    QTest::newRow("JPEG whole") << jpeg << Kind::Whole << size;
+    QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() * 2 / 3) << Kind::Incomplete << 0ll;
+    QTest::newRow("JPEG without its last byte") << jpeg.chopped(1) << Kind::Incomplete << 0ll;
+    QTest::newRow("JPEG cut in its header") << jpeg.left(100) << Kind::Incomplete << 0ll;
+    QTest::newRow("JPEG and 2000 zero bytes") << jpeg + QByteArray(2000, '\0') << Kind::Whole << qint64(jpeg.size());
+    QTest::newRow("JPEG, 0xFF fill and a line end") << jpeg + QByteArray(8, '\xFF') + "\r\n" << Kind::Whole
+                                                    << qint64(jpeg.size());
+    QTest::newRow("JPEG and a phone's block") << jpeg + phoneBlock() << Kind::Whole << qint64(jpeg.size());
+    QTest::newRow("JPEG and a video") << jpeg + video() << Kind::Whole << qint64(jpeg.size());
+    QTest::newRow("progressive JPEG whole") << progressive << Kind::Whole << size;
+    QTest::newRow("progressive JPEG cut") << progressive.left(progressive.size() / 2) << Kind::Incomplete << 0ll;
+    QTest::newRow("JPEG with a thumbnail, whole") << withThumbnail << Kind::Whole << size;
+    QTest::newRow("JPEG cut right after its thumbnail") << withThumbnail.left(thumbnailEnd) << Kind::Incomplete
+                                                        << 0ll;
+    QTest::newRow("JPEG with a segment length below 2") << jpeg.left(2) + QByteArray::fromHex("ffe00001") + jpeg.mid(2)
+                                                       << Kind::Broken << 0ll;
 
-    QTest::newRow("JSON sent as image/jpeg") << QByteArray("{\"error\": \"not found\"}\n") << true << V::Text;
-    QTest::newRow("HTML sent as image/png") << QByteArray("<!DOCTYPE html>\n<html><body>Pryč</body></html>") << true
-                                            << V::Text;
-    QTest::newRow("plain text sent as image/gif") << QByteArray("Access denied\r\n") << true << V::Text;
-    QTest::newRow("text as application/octet-stream is saved") << QByteArray("{\"a\": 1}") << false << V::Unknown;
-    QTest::newRow("SVG is a picture") << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"x\"/>") << true << V::Unknown;
-    QTest::newRow("unknown binary is saved") << QByteArray("\x00\x01\x02\x03 unknown", 12) << true << V::Unknown;
-    QTest::newRow("an empty body") << QByteArray() << true << V::Empty;
+    QTest::newRow("PNG whole") << png << Kind::Whole << size;
+    QTest::newRow("PNG cut") << png.chopped(5) << Kind::Incomplete << 0ll;
+    QTest::newRow("PNG and a line end") << png + "\n" << Kind::Whole << qint64(png.size());
+    QTest::newRow("PNG and a zero byte") << png + QByteArray(1, '\0') << Kind::Whole << qint64(png.size());
+    QTest::newRow("PNG and a video") << png + video() << Kind::Whole << qint64(png.size());
+    QTest::newRow("PNG with a chunk of no name") << png.left(8) + be(13) + QByteArray(4, '\x01') + png.mid(16)
+                                                 << Kind::Broken << 0ll;
+
+    QTest::newRow("GIF whole") << gif << Kind::Whole << size;
+    QTest::newRow("GIF without its trailer") << gif.chopped(1) << Kind::Whole << qint64(gif.size() - 1);
+    QTest::newRow("GIF cut in its image") << gif.chopped(4) << Kind::Incomplete << 0ll;
+    QTest::newRow("animated GIF whole") << animated << Kind::Whole << size;
+    QTest::newRow("animated GIF and 1 byte") << animated + "x" << Kind::Whole << qint64(animated.size());
+    QTest::newRow("animated GIF and 100 bytes") << animated + QByteArray(100, '\x07') << Kind::Whole
+                                                << qint64(animated.size());
+    QTest::newRow("animated GIF without trailer, and a line end") << animated.chopped(1) + "\n" << Kind::Whole
+                                                                  << qint64(animated.size() - 1);
+    QTest::newRow("animated GIF cut in its second frame") << animated.chopped(6) << Kind::Incomplete << 0ll;
+
+    QTest::newRow("WebP whole") << webp << Kind::Whole << size;
+    QTest::newRow("WebP cut") << webp.chopped(10) << Kind::Incomplete << 0ll;
+    QTest::newRow("WebP and bytes after") << webp + QByteArray(40, '\0') << Kind::Whole << qint64(webp.size());
+    QTest::newRow("BMP whole") << bmp << Kind::Whole << size;
+    QTest::newRow("BMP cut") << bmp.chopped(100) << Kind::Incomplete << 0ll;
+    QTest::newRow("BMP and bytes after") << bmp + "\r\n" << Kind::Whole << qint64(bmp.size());
+    QTest::newRow("TIFF whole") << tiff << Kind::Whole << size;
+    QTest::newRow("TIFF cut in its header") << tiff.left(6) << Kind::Incomplete << 0ll;
+    QTest::newRow("ICO whole") << icon << Kind::Whole << size;
+    QTest::newRow("ICO cut") << icon.chopped(30) << Kind::Incomplete << 0ll;
+    QTest::newRow("AVIF whole") << heif << Kind::Whole << size;
+    QTest::newRow("AVIF cut") << heif.chopped(50) << Kind::Incomplete << 0ll;
+    QTest::newRow("AVIF and zero bytes") << heif + QByteArray(5, '\0') << Kind::Whole << qint64(heif.size());
+    QTest::newRow("EMF whole") << make_emf() << Kind::Whole << size;
+    QTest::newRow("EMF cut") << make_emf().chopped(20) << Kind::Incomplete << 0ll;
+    QTest::newRow("WMF whole") << make_wmf() << Kind::Whole << size;
+    QTest::newRow("WMF cut") << make_wmf().chopped(20) << Kind::Incomplete << 0ll;
+
+    const QByteArray svg("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                         "<rect width=\"4\" height=\"4\" fill=\"red\"/></svg>\n");
+    QTest::newRow("SVG") << svg << Kind::Whole << size;
+    QTest::newRow("SVG cut") << svg.left(svg.size() - 8) << Kind::Incomplete << 0ll;
+    QTest::newRow("XPM") << make_picture("XPM", QSize(8, 8)) << Kind::Whole << size;
+    QTest::newRow("XBM") << make_picture("XBM", QSize(8, 8)) << Kind::Whole << size;
+    QTest::newRow("ASCII PGM") << QByteArray("P2\n2 2\n255\n0 255\n255 0\n") << Kind::Whole << size;
+    QTest::newRow("raw PGM") << make_picture("PGM", QSize(8, 8)) << Kind::Whole << size;
+
+    QTest::newRow("JSON") << QByteArray("{\"error\": \"not found\"}\n") << Kind::Text << 0ll;
+    QTest::newRow("HTML") << QByteArray("<!DOCTYPE html>\n<html><body>Pryč</body></html>") << Kind::Text << 0ll;
+    QTest::newRow("XML") << QByteArray("<?xml version=\"1.0\"?>\n<Error><Code>NoSuchKey</Code></Error>") << Kind::Text
+                         << 0ll;
+    QTest::newRow("plain text") << QByteArray("Access denied\r\n") << Kind::Text << 0ll;
+    QTest::newRow("a text opening with BM") << QByteArray("BMW 320d, 2 kusy\n") << Kind::Text << 0ll;
+    QTest::newRow("a long text") << QByteArray(10000, 'a') << Kind::Text << 0ll;
+    QTest::newRow("PDF") << QByteArray("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n") << Kind::NotPicture << 0ll;
+    QTest::newRow("a video") << video() << Kind::NotPicture << 0ll;
+    QTest::newRow("unknown binary") << junk << Kind::NotPicture << 0ll;
+    QTest::newRow("an empty body") << QByteArray() << Kind::Empty << 0ll;
 }
 
-void TestPictureCheck::verdicts()
+void TestPictureCheck::structure()
 {
     QFETCH(QByteArray, file);
-    QFETCH(bool, typeSaysImage);
-    QTEST(check(file, typeSaysImage), "verdict");
+    QFETCH(Kind, kind);
+    QFETCH(qint64, end);
+    // The same verdict however the bytes are cut into the chunks they arrive in.
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(1000), file.size() + 1}) {
+        PictureStructure s;
+        for (qsizetype at = 0; at < file.size(); at += chunk)
+            s.feed(file.constData() + at, size_t(std::min(chunk, file.size() - at)));
+        const PictureStructureResult r = s.finish();
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.size, qint64(file.size()));
+        if (kind == Kind::Whole)
+            QCOMPARE(r.end, end < 0 ? qint64(file.size()) : end);
+    }
+    // Only a whole picture or another file is kept.
+    const PictureVerdict v = picture_verdict(check_structure(file));
+    QCOMPARE(v == PictureVerdict::Whole || v == PictureVerdict::Unknown, kind == Kind::Whole || kind == Kind::NotPicture);
 }
 
 using Arrival = std::tuple<int, int, int>;   // number, body, size

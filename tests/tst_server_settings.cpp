@@ -426,7 +426,7 @@ void TestServerSettings::waitingForAConnectionIsNotAStall()
 {
     // One connection for two slots: the second image waits for the first,
     // which the rate limit keeps arriving for longer than the stall timeout.
-    server->route("/w/i1.jpg", Reply::with(QByteArray(1500000, 'a')));
+    server->route("/w/i1.jpg", Reply::with(QByteArray(1500000, '\x01')));
     server->route("/w/i2.jpg", Reply::with(picture(2)));
     setting("parallel", 2);
     setting("max_per_server", 1);

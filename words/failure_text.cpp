@@ -50,6 +50,7 @@ QString reason_for(Failure f)
     case Failure::TextForPicture: return QStringLiteral("Server poslal text místo obrázku");
     case Failure::EmptyBody: return QStringLiteral("Server poslal prázdnou odpověď");
     case Failure::DamagedPicture: return QStringLiteral("Obrázek je neúplný nebo poškozený");
+    case Failure::SharedPlaceholder: return QStringLiteral("Zástupný obrázek: server posílá stejný obrázek pro všechna další čísla");
     case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     case Failure::ProgressHandler: return QStringLiteral("Průběh stahování nelze zobrazit");
     }

@@ -11,9 +11,9 @@ QString statusWord(const ImageEvent& e)
     case ImageStatus::AlreadyThere: return QStringLiteral("Již staženo");
     case ImageStatus::Empty: return QStringLiteral("Neexistuje zdroj");
     case ImageStatus::Missing:
-    case ImageStatus::Failed:
-    case ImageStatus::Copy:
-    case ImageStatus::Placeholder: return QStringLiteral("Nelze stáhnout");
+    case ImageStatus::Failed: return QStringLiteral("Nelze stáhnout");
+    case ImageStatus::Copy: return QStringLiteral("Stejný jako č. %1").arg(e.reason.number);
+    case ImageStatus::Placeholder: return QStringLiteral("Zástupný obrázek");
     case ImageStatus::Stopped: return QStringLiteral("Zastaveno");
     }
     return {};

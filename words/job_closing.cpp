@@ -11,12 +11,18 @@ ClosingBox box(bool error, const QString& text)
     return {error ? ClosingBox::Kind::Error : ClosingBox::Kind::Information, text};
 }
 
+ClosingBox closingText(const JobOutcome& o);
+
 ClosingBox finished(const JobOutcome& o)
 {
     if (o.update)
         return box(o.saved == 0 && o.failed > 0, updateSummary(*o.update));
-    if (o.failed == 0)
-        return box(false, QStringLiteral("Všechny obrázky byly staženy."));
+    if (o.failed == 0) {
+        QString text = QStringLiteral("Všechny obrázky byly staženy.");
+        if (o.copies > 0)
+            text += QLatin1Char('\n') + kopie_obrazku(o.copies);
+        return box(false, text);
+    }
     QString text = souhrn_ulohy(o.saved, o.failed);
     if (o.first) {
         const QString why = failure_text(o.first->reason);
@@ -30,7 +36,21 @@ ClosingBox finished(const JobOutcome& o)
 
 } // namespace
 
+QString saveCopiesButton()
+{
+    return QStringLiteral("Uložit i stejné");
+}
+
 ClosingBox closingBox(const JobOutcome& o)
+{
+    ClosingBox b = closingText(o);
+    b.offerCopies = o.copies > 0 && b.kind != ClosingBox::Kind::None;
+    return b;
+}
+
+namespace {
+
+ClosingBox closingText(const JobOutcome& o)
 {
     switch (o.end) {
     case JobOutcome::End::Finished: return finished(o);
@@ -46,3 +66,5 @@ ClosingBox closingBox(const JobOutcome& o)
     }
     return {};
 }
+
+} // namespace

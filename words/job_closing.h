@@ -9,7 +9,11 @@ struct ClosingBox {
     enum class Kind { None, Information, Error };
     Kind kind = Kind::None;
     QString text;   // lines apart by "\n"
+    bool offerCopies = false;   // copies of earlier pictures were not saved: they can be
 };
+
+// The button of the closing box that saves the copies: "Uložit i stejné".
+QString saveCopiesButton();
 
 // "Všechny obrázky byly staženy.", the summary with the first failure's reason,
 // "Při stahování nastala chyba.", or an update's sentence; none after Stop.

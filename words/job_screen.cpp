@@ -92,7 +92,9 @@ void ScreenWords::jobEnded(const JobOutcome& o)
         m_screen.nastav_info(QStringLiteral("Staženo ") + cislo_s_mezerami(o.bytes) + QStringLiteral(" bajtů."));
         m_screen.nastav_info2(o.update ? b.text : pocet_stazenych(o.failed > 0 ? o.saved : o.count));
     }
-    if (b.kind == ClosingBox::Kind::Information)
+    if (b.offerCopies && b.kind != ClosingBox::Kind::None)
+        m_screen.zprava_se_stejnymi(b.text, b.kind == ClosingBox::Kind::Error, saveCopiesButton());
+    else if (b.kind == ClosingBox::Kind::Information)
         m_screen.zprava_hotovo(b.text);
     else if (b.kind == ClosingBox::Kind::Error)
         m_screen.zprava_chyba(b.text);

@@ -24,6 +24,13 @@ public:
     // Modal boxes with their own captions.
     virtual void zprava_hotovo(const QString& text) = 0;   // "Zpráva", information
     virtual void zprava_chyba(const QString& text) = 0;    // "Chyba", error
+    // The box that ends a job with copies of earlier pictures, offering
+    // `saveCopies` (the button "Uložit i stejné"); by default the plain box.
+    virtual void zprava_se_stejnymi(const QString& text, bool error, const QString& saveCopies)
+    {
+        (void)saveCopies;
+        error ? zprava_chyba(text) : zprava_hotovo(text);
+    }
 };
 
 class ScreenWords : public JobObserver {
