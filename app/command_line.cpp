@@ -3,6 +3,7 @@
 #include "cli/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -99,6 +100,26 @@ std::optional<CommandLineAnswer> leftover(const QStringList& arguments)
     const QString text = QStringLiteral("pixlovec: neznámý přepínač nebo argument „%1“ (přepínače vypíše pixlovec --help)\n")
                              .arg(arguments.at(1));
     return CommandLineAnswer{2, text.toStdString(), true};
+}
+
+std::optional<CommandLineAnswer> no_display(int argc, const char* const* argv)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::nullopt;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=")
+            || arg.starts_with("--platform="))
+            return std::nullopt;
+    }
+    return CommandLineAnswer{2,
+                             "pixlovec: není spuštěno grafické prostředí (proměnná DISPLAY ani WAYLAND_DISPLAY "
+                             "není nastavena),\nokno programu nelze otevřít. Bez okna se série stáhne "
+                             "příkazem\n  pixlovec PRVNÍ POSLEDNÍ -o SLOŽKA\n(návod vypíše pixlovec --help)\n",
+                             true};
 }
 
 int print(const CommandLineAnswer& answer)

@@ -19,6 +19,7 @@ enum class Failure {
     DamagedPicture,      // a picture cut short or damaged
     NoEnd,               // the search for a series' end met no missing number up to the top
     ProgressHandler,     // the front end could not take a progress report
+    HostDown,            // several attempts in a row reached no server: the rest of its images are not tried
 };
 
 struct FailureReason {

@@ -3,6 +3,7 @@
 #include "cli/batch_file.h"
 #include "cli/options.h"
 #include "cli/status_line.h"
+#include "cli/time_left.h"
 
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void inputs();
     void statusLine_data();
     void statusLine();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestCliRules::options_data()
@@ -238,17 +241,18 @@ void TestCliRules::statusLine_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<qint64>("left");   // -1: not known
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("at the start") << 0ll << 10ll << 0ll << 0ll << "Obrázek 1 z 10, 0 bajtů";
-    QTest::newRow("bytes only") << 0ll << 10ll << 500ll << 1000ll << "Obrázek 1 z 10, 500 bajtů, 500 B/s";
-    QTest::newRow("under way") << 2ll << 10ll << 61440ll << 2000ll
+    QTest::newRow("at the start") << 0ll << 10ll << 0ll << 0ll << -1ll << "Obrázek 1 z 10, 0 bajtů";
+    QTest::newRow("bytes only") << 0ll << 10ll << 500ll << 1000ll << -1ll << "Obrázek 1 z 10, 500 bajtů, 500 B/s";
+    QTest::newRow("under way") << 2ll << 10ll << 61440ll << 2000ll << 8ll
                                << "Obrázek 3 z 10, 61 440 bajtů, 31 kB/s, zbývá 8 s";
-    QTest::newRow("minutes") << 1ll << 100ll << 2600000ll << 2000ll
+    QTest::newRow("minutes") << 1ll << 100ll << 2600000ll << 2000ll << 198ll
                              << "Obrázek 2 z 100, 2 600 000 bajtů, 1,3 MB/s, zbývá 3 min 18 s";
-    QTest::newRow("hours") << 1ll << 5000ll << 1000ll << 1000ll
+    QTest::newRow("hours") << 1ll << 5000ll << 1000ll << 1000ll << 4980ll
                            << "Obrázek 2 z 5000, 1 000 bajtů, 1 kB/s, zbývá 1 h 23 min";
-    QTest::newRow("all in") << 10ll << 10ll << 2048ll << 4000ll << "Obrázek 10 z 10, 2 048 bajtů, 512 B/s";
+    QTest::newRow("all in") << 10ll << 10ll << 2048ll << 4000ll << 3ll << "Obrázek 10 z 10, 2 048 bajtů, 512 B/s";
 }
 
 void TestCliRules::statusLine()
@@ -257,8 +261,54 @@ void TestCliRules::statusLine()
     QFETCH(qint64, total);
     QFETCH(qint64, bytes);
     QFETCH(qint64, elapsedMs);
+    QFETCH(qint64, left);
     QFETCH(QString, line);
-    QCOMPARE(status_line({done, total, bytes, elapsedMs}), line);
+    JobFigures f{done, total, bytes, elapsedMs, std::nullopt};
+    if (left >= 0)
+        f.leftSeconds = left;
+    QCOMPARE(status_line(f), line);
+}
+
+void TestCliRules::timeLeft_data()
+{
+    // Samples "ms:permille:done", one a redraw; what the line shows after
+    // each ("-": nothing).
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("samples");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a steady rate") << 10ll << "0:0:0 1000:100:1 2000:200:2 5000:500:5 8000:800:8 9000:900:9 10000:1000:10"
+                                   << "- 9 8 5 2 1 -";
+    QTest::newRow("too early to tell") << 10ll << "0:0:0 500:50:0" << "- -";
+    // The whole job's rate would say 10 s.
+    QTest::newRow("the last seconds' rate") << 10ll << "0:0:0 5000:50:0 10000:100:1 15000:600:6"
+                                            << "- 95 90 4";
+    QTest::newRow("a stall in the middle hides it") << 10ll << "0:0:0 2000:200:2 4000:400:4 9500:400:4"
+                                                    << "- 8 6 -";
+    // A large last image slows the rate to a tenth: the figure counts down and never climbs.
+    QTest::newRow("a slow last image") << 10ll
+                                       << "0:0:0 1000:200:2 2000:400:4 3000:600:6 4000:800:8 5000:900:9 6000:910:9 "
+                                          "7000:920:9 9000:940:9 12000:970:9 15000:990:9"
+                                       << "- 4 3 2 1 1 1 1 1 1 1";
+    QTest::newRow("one image, slowing") << 1ll << "0:0:0 1000:500:0 2000:600:0 3000:650:0 4000:700:0"
+                                        << "- 1 1 1 1";
+}
+
+void TestCliRules::timeLeft()
+{
+    QFETCH(qint64, total);
+    QFETCH(QString, samples);
+    QFETCH(QString, shown);
+    std::vector<ProgressSample> history;
+    std::optional<TimeLeft> left;
+    QStringList seen;
+    for (const QString& sample : samples.split(' ')) {
+        const QStringList parts = sample.split(':');
+        history.push_back({parts.at(0).toLongLong(), parts.at(1).toLongLong(), parts.at(2).toLongLong()});
+        left = time_left(history, total, left);
+        seen << (left ? QString::number(seconds_at(*left, history.back().ms)) : QStringLiteral("-"));
+    }
+    QCOMPARE(seen.join(' '), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

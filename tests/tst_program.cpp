@@ -113,6 +113,12 @@ void TestProgram::commandLine_data()
     QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"} << 2 << "" << "„--bogus“";
     QTest::newRow("one address") << QStringList{"-platform", "offscreen", "obr1.jpg"} << 2 << ""
                                  << "Nejsou vyplněny obě adresy.";
+    // The window with nowhere to show it: the way without one, not Qt's abort.
+    for (const QStringList& args : {QStringList{}, QStringList{"-style", "fusion"}})
+        QTest::addRow("no display, %d arguments", int(args.size()))
+            << args << 2 << ""
+            << "pixlovec: není spuštěno grafické prostředí (proměnná DISPLAY ani WAYLAND_DISPLAY není nastavena),\n"
+               "okno programu nelze otevřít. Bez okna se série stáhne příkazem\n  pixlovec PRVNÍ POSLEDNÍ -o SLOŽKA\n";
 }
 
 void TestProgram::commandLine()

@@ -52,6 +52,7 @@ QString reason_for(Failure f)
     case Failure::DamagedPicture: return QStringLiteral("Obrázek je neúplný nebo poškozený");
     case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     case Failure::ProgressHandler: return QStringLiteral("Průběh stahování nelze zobrazit");
+    case Failure::HostDown: return QStringLiteral("Server je nedostupný");
     }
     return {};
 }
