@@ -89,7 +89,8 @@ QString default_note(const SettingRow& row)
         Overloaded{
             [&](int Nastaveni::*) {
                 const int n = std::get<int>(v.fallback);
-                return n == 0 && *row.look.zeroText ? QString::fromUtf8(row.look.zeroText) : QString::number(n);
+                return n == 0 && *row.look.zeroText ? QStringLiteral("0, ") + QString::fromUtf8(row.look.zeroText)
+                                                    : QString::number(n);
             },
             [&](double Nastaveni::*) { return QString::number(std::get<double>(v.fallback)); },
             [&](bool Nastaveni::*) { return QString(); },
@@ -116,11 +117,14 @@ QString with_default(const char* help, const QString& note)
 std::vector<Option> make_options()
 {
     std::vector<Option> table{
-        {"folder", 'o', "SLOŽKA", "kam obrázky uložit (výchozí: aktuální složka)", text(&CliOptions::folder)},
+        {"folder", 'o', "SLOŽKA", "kam obrázky uložit; chybějící složky vytvoří\n(výchozí: aktuální složka)",
+         text(&CliOptions::folder)},
         {"name", 'n', "ZÁKLAD", "základ názvů souborů (výchozí: název souboru první\nadresy bez čísla a přípony)",
          text(&CliOptions::name)},
         {"width", 'w', "N", "délka pořadového čísla v názvu, 1 až 9 (výchozí: jako\nv první adrese)", set_width},
-        {"counter", 'c', "N", "počítat obrázky od N (výchozí: číslo první adresy)", set_counter},
+        {"counter", 'c', "N",
+         "počítat obrázky od N, jako v okně (výchozí: každý\nobrázek má své číslo ze serveru, i v sestupné sérii)",
+         set_counter},
     };
     const auto rows = settings_table();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -149,8 +153,8 @@ std::vector<Option> make_options()
                       "--skip-existing)",
                       flag(&CliOptions::update)},
                      {"batch", 0, "SOUBOR",
-                      "série ze souboru, na řádku PRVNÍ POSLEDNÍ [přepínače];\n# začíná komentář, \\ na konci řádku "
-                      "pokračuje dalším",
+                      "série ze souboru, - ze standardního vstupu; na řádku\nPRVNÍ POSLEDNÍ [přepínače]; # začíná "
+                      "komentář,\n\\ na konci řádku pokračuje dalším",
                       text(&CliOptions::batch)},
                      {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
                  });
@@ -322,8 +326,8 @@ TransferSettings with_transfer_options(TransferSettings base, const CliOptions& 
     return base;
 }
 
-// "  -j, --parallel N      stahovat …": the help from the 25th column, or two
-// spaces after a longer name; its further lines in that column.
+// "  -j, --parallel N      stahovat …": the help from the 25th column, or on
+// the next line after a longer name; its further lines in that column.
 QString options_help()
 {
     constexpr qsizetype kHelpColumn = 24;
@@ -334,7 +338,10 @@ QString options_help()
         if (o.takesValue())
             names += QLatin1Char(' ') + QString::fromUtf8(o.valueName);
         const QStringList help = o.help.split(QLatin1Char('\n'));
-        lines += names.leftJustified(kHelpColumn - 2) + QStringLiteral("  ") + help.first() + QLatin1Char('\n');
+        if (names.size() > kHelpColumn - 2)
+            lines += names + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help.first() + QLatin1Char('\n');
+        else
+            lines += names.leftJustified(kHelpColumn - 2) + QStringLiteral("  ") + help.first() + QLatin1Char('\n');
         for (qsizetype i = 1; i < help.size(); ++i)
             lines += QString(kHelpColumn, QLatin1Char(' ')) + help.at(i) + QLatin1Char('\n');
     }

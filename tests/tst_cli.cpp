@@ -4,6 +4,7 @@
 
 #include "history/series_history.h"
 #include "job/serie.h"
+#include "job/settings_table.h"
 
 #include "fixtures.h"
 #include "test_server.h"
@@ -20,6 +21,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -93,6 +95,10 @@ private slots:
     void descendingSeriesKeepsTheServersNames();
     void quietBatchFromStdinListsFailedLines();
     void hostThatIsDownFailsTheRestAtOnce();
+    void requestOptionsReachTheServer();
+    void certificatesTrusted_data();
+    void certificatesTrusted();
+    void manPageAgreesWithHelp();
     void folderMadeWhole();
     void closedPipeEndsAsStop();
     void progressOnStderrWithStdoutToAFile();
@@ -882,6 +888,127 @@ void TestCli::hostThatIsDownFailsTheRestAtOnce()
     QVERIFY2(r.err.contains("Staženo 0 obrázků, 100 obrázků se nepodařilo stáhnout."), qPrintable(r.err));
     QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));   // a retry's second, not 99 images' retries
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+void TestCli::requestOptionsReachTheServer()
+{
+    TestServer server;
+    server.route("/r/1.jpg", Reply::with(make_jpeg(QSize(8, 9))));
+    server.route("/r/2.jpg", Reply::with(make_jpeg(QSize(8, 10))));
+    QTemporaryDir dir;
+    const QString cookies = dir.filePath("cookies.txt");
+    write_file(cookies, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tcookie-secret\n");
+    const Result r = run({server.url("/r/1.jpg"), server.url("/r/2.jpg"), "-o", dir.filePath("o"), "--user-agent",
+                          "Galerie/2 (test)", "--header", "X-Gallery: one", "--header", "Authorization: Bearer hdr-secret",
+                          "--cookies", cookies, "-v"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto log = server.log();
+    QCOMPARE(log.size(), size_t(2));
+    for (const ReceivedRequest& q : log) {
+        QCOMPARE(q.values("user-agent"), std::vector<std::string>{"Galerie/2 (test)"});
+        QCOMPARE(q.values("x-gallery"), std::vector<std::string>{"one"});
+        QCOMPARE(q.values("authorization"), std::vector<std::string>{"Bearer hdr-secret"});
+        QCOMPARE(q.values("cookie"), std::vector<std::string>{"session=cookie-secret"});
+    }
+    // -v: each request and its reply's status, and never a header's or a cookie's value.
+    QCOMPARE(r.err, QString("GET %1: 200\nGET %2: 200\n").arg(server.url("/r/1.jpg"), server.url("/r/2.jpg")));
+}
+
+void TestCli::certificatesTrusted_data()
+{
+    QTest::addColumn<QString>("how");   // an option, or a variable of the environment
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the system's only") << "" << 3;
+    QTest::newRow("--cacert") << "--cacert" << 0;
+    QTest::newRow("CURL_CA_BUNDLE") << "CURL_CA_BUNDLE" << 0;
+    QTest::newRow("SSL_CERT_FILE") << "SSL_CERT_FILE" << 0;
+}
+
+void TestCli::certificatesTrusted()
+{
+    QFETCH(QString, how);
+    TestServer server(true);
+    server.route("/c/1.jpg", Reply::with(make_jpeg(QSize(8, 9))));
+    server.route("/c/2.jpg", Reply::with(make_jpeg(QSize(8, 10))));
+    QTemporaryDir dir;
+    // The certificate names localhost.
+    QStringList args{QString("https://localhost:%1/c/1.jpg").arg(server.port()),
+                     QString("https://localhost:%1/c/2.jpg").arg(server.port()), "-o", dir.path()};
+    QProcess p;
+    QProcessEnvironment env = environment();
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"})
+        env.remove(name);
+    if (how == "--cacert")
+        args << how << TestServer::certificateFile();
+    else if (!how.isEmpty())
+        env.insert(how, TestServer::certificateFile());
+    p.setProcessEnvironment(env);
+    p.start(PIXLOVEC_PROGRAM, args);
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QTEST(p.exitCode(), "exitCode");
+    if (p.exitCode() != 0)
+        QVERIFY2(err.startsWith("1.jpg: Certifikát serveru není důvěryhodný"), qPrintable(err));
+    else
+        QVERIFY(QFile::exists(dir.filePath("2.jpg")));
+}
+
+void TestCli::manPageAgreesWithHelp()
+{
+    const Result help = run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    const QString man = QString::fromUtf8(read_file(PIXLOVEC_MAN_PAGE));
+    QVERIFY(!man.isEmpty());
+    auto section = [&](const QString& name) {
+        const qsizetype from = man.indexOf(".SH " + name + "\n");
+        const qsizetype to = man.indexOf("\n.SH ", from + 1);
+        return from < 0 ? QString() : man.mid(from, to - from);
+    };
+    // The man page's entries of OPTIONS by long name: the line that names
+    // the option and the text up to the next entry, "\-" read as "-".
+    std::map<QString, QString> entries;
+    const QStringList blocks = section("OPTIONS").split("\n.TP\n").mid(1);
+    for (const QString& block : blocks) {
+        QString text = block.section("\n.PP\n", 0, 0);
+        text.replace("\\-", "-");
+        const auto name = QRegularExpression("--([a-z-]+)").match(text.section('\n', 0, 0));
+        QVERIFY2(name.hasMatch(), qPrintable(text));
+        entries[name.captured(1)] = text;
+    }
+    // Every option --help lists has an entry with its short name and its default, and no other.
+    std::set<QString> listed;
+    QString current;
+    for (const QString& line : help.out.split('\n')) {
+        const auto option = QRegularExpression("^  (?:-(\\w), |    )--([a-z-]+)").match(line);
+        if (option.hasMatch()) {
+            current = option.captured(2);
+            listed.insert(current);
+            QVERIFY2(entries.count(current), qPrintable("not in the man page: --" + current));
+            const QString entryLine = entries[current].section('\n', 0, 0);
+            if (!option.captured(1).isEmpty())
+                QVERIFY2(entryLine.contains(" -" + option.captured(1) + " "), qPrintable(entryLine));
+        }
+        const auto fallback = QRegularExpression("\\(výchozí: ([0-9a-z]+)[,) ]").match(line);
+        if (fallback.hasMatch() && !current.isEmpty())
+            QVERIFY2(entries[current].contains("Default: " + fallback.captured(1)),
+                     qPrintable("--" + current + ": " + fallback.captured(1)));
+    }
+    for (const auto& [name, text] : entries)
+        QVERIFY2(listed.count(name), qPrintable("not in --help: --" + name));
+
+    // Every key of the settings file, the environment, and the exit codes.
+    const QString settings = section("SETTINGS");
+    for (const SettingRow& row : settings_table())
+        QVERIFY2(QRegularExpression(QString("\\.BR? (.*[\" ])?%1\\b").arg(row.key)).match(settings).hasMatch(), row.key);
+    for (const char* name : {"http_proxy", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        QVERIFY2(section("ENVIRONMENT").contains(name), name);
+        QVERIFY2(help.out.contains(name), name);
+    }
+    for (const char* code : {"0", "1", "2", "3", "4", "129", "130", "141", "143"}) {
+        QVERIFY2(QRegularExpression(QString("\\.BR? (.*[\" ])?%1\\b").arg(code)).match(section("EXIT STATUS")).hasMatch(), code);
+        QVERIFY2(help.out.contains(QString(" %1 ").arg(code)), code);
+    }
+    QVERIFY(!section("EXAMPLES").isEmpty());
 }
 
 void TestCli::folderMadeWhole()

@@ -81,6 +81,42 @@ void TestCliRules::options_data()
     dashed.first = "-odd.jpg";
     QTest::newRow("an address after --") << QStringList{"--", "-odd.jpg"} << dashed << "";
 
+    CliOptions transfers = two;
+    transfers.cacert = "/etc/ca.pem";
+    transfers.timeout = 15;
+    transfers.verbose = true;
+    transfers.settings.set(&Nastaveni::headers, QString("X-A: 1\nX-B: 2"));
+    transfers.settings.set(&Nastaveni::user_agent, QString("Galerie/2"));
+    transfers.settings.set(&Nastaveni::pause_min, 0.5);
+    transfers.settings.set(&Nastaveni::pause_max, 2.0);
+    transfers.settings.set(&Nastaveni::max_speed, 500);
+    transfers.settings.set(&Nastaveni::prefetch, false);
+    transfers.settings.set(&Nastaveni::history, false);
+    transfers.settings.set(&Nastaveni::placeholders, false);
+    QTest::newRow("transfers and the settings' switches")
+        << QStringList{a, b, "--cacert", "/etc/ca.pem", "--timeout=15", "-v", "--header", "X-A: 1", "--header=X-B: 2",
+                       "--user-agent", "Galerie/2", "--wait", "0.5-2", "--limit-rate", "500k", "--no-prefetch",
+                       "--no-history", "--keep-copies"}
+        << transfers << "";
+    CliOptions glued = two;
+    glued.name = "c2";
+    QTest::newRow("a base glued to -n that is no wget flag") << QStringList{a, b, "-nc2"} << glued << "";
+    glued.name = "c";
+    QTest::newRow("a base apart") << QStringList{a, b, "-n", "c"} << glued << "";
+
+    // wget's flags would be read as a short option with a value glued on.
+    QTest::newRow("wget -nc") << QStringList{a, b, "-nc"} << CliOptions{} << "„-nc“ je přepínač programu wget, ne -n c; obrázky, které už ve složce jsou, přeskočí --skip-existing";
+    QTest::newRow("wget -nv") << QStringList{a, b, "-nv"} << CliOptions{} << "jen chyby vypisuje -q";
+    QTest::newRow("wget -nd") << QStringList{"-nd", a, b} << CliOptions{} << "obrázky ukládá do -o SLOŽKA";
+    QTest::newRow("a header without a colon") << QStringList{a, b, "--header", "X-A"} << CliOptions{}
+                                              << "--header „X-A“: ";
+    QTest::newRow("a wait that goes down") << QStringList{a, b, "--wait", "3-1"} << CliOptions{}
+                                           << "--wait čeká sekundy od 0 do 600, MIN nebo MIN-MAX, ne „3-1“";
+    QTest::newRow("a rate in words") << QStringList{a, b, "--limit-rate", "fast"} << CliOptions{}
+                                     << "--limit-rate čeká rychlost v bajtech za sekundu";
+    QTest::newRow("timeout 0") << QStringList{a, b, "--timeout", "0"} << CliOptions{}
+                               << "--timeout čeká číslo od 1 do 3600, ne „0“";
+
     QTest::newRow("unknown long") << QStringList{a, b, "--bogus"} << CliOptions{} << "„--bogus“";
     QTest::newRow("unknown short") << QStringList{"-x", a} << CliOptions{} << "„-x“";
     QTest::newRow("a third address") << QStringList{a, b, "c.jpg"} << CliOptions{} << "„c.jpg“";
@@ -204,17 +240,20 @@ void TestCliRules::inputs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("counterIsNumber");
 
     QTest::newRow("names as the server's") << QStringList{"http://x/g/img007.jpg", "http://x/g/img120.jpg"} << "/cwd"
-                                           << "img" << 3 << "7";
+                                           << "img" << 3 << "7" << true;
     QTest::newRow("a query and a fragment") << QStringList{"http://x/p12.png?size=2#top", "http://x/p15.png?size=2#top"}
-                                            << "/cwd" << "p" << 2 << "12";
+                                            << "/cwd" << "p" << 2 << "12" << true;
     QTest::newRow("a folder per image") << QStringList{"http://x/01/photo.jpg", "http://x/09/photo.jpg"} << "/cwd"
-                                        << "photo" << 2 << "1";
-    QTest::newRow("only digits") << QStringList{"http://x/0005.jpg", "http://x/0010.jpg"} << "/cwd" << "" << 4 << "5";
+                                        << "photo" << 2 << "1" << true;
+    QTest::newRow("only digits") << QStringList{"http://x/0005.jpg", "http://x/0010.jpg"} << "/cwd" << "" << 4 << "5" << true;
+    QTest::newRow("descending") << QStringList{"http://x/g/img120.jpg", "http://x/g/img007.jpg"} << "/cwd" << "img" << 3
+                                << "120" << true;
     QTest::newRow("given") << QStringList{"http://x/img007.jpg", "http://x/img120.jpg", "-o", "out", "-n", "y", "-w",
                                           "1", "-c", "0"}
-                           << "out" << "y" << 1 << "0";
+                           << "out" << "y" << 1 << "0" << false;
 }
 
 void TestCliRules::inputs()
@@ -233,6 +272,7 @@ void TestCliRules::inputs()
     QCOMPARE(v.nazev_souboru, name);
     QCOMPARE(v.delka_cisla, width);
     QCOMPARE(v.pocitat_obrazky_od, counter);
+    QTEST(v.citac_je_cislo, "counterIsNumber");
 }
 
 void TestCliRules::statusLine_data()

@@ -140,8 +140,9 @@ void TestProgram::commandLine()
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     if (out.endsWith(QChar(0x2026))) {
         QVERIFY2(stdoutText.startsWith(out.chopped(1)), qPrintable(stdoutText));
-        QVERIFY(stdoutText.count('\n') <= 60);
-        for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+        // Every option with its default, the files, the environment, the exit codes and examples.
+        QVERIFY(stdoutText.count('\n') <= 110);
+        for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  129 ", "\n  141 "})
             QVERIFY2(stdoutText.contains(code), code);   // the exit codes
     } else {
         QCOMPARE(stdoutText, out);
