@@ -95,6 +95,7 @@ private slots:
     void descendingSeriesKeepsTheServersNames();
     void quietBatchFromStdinListsFailedLines();
     void hostThatIsDownFailsTheRestAtOnce();
+    void retryAfterPausesTheHost();
     void requestOptionsReachTheServer();
     void certificatesTrusted_data();
     void certificatesTrusted();
@@ -888,6 +889,34 @@ void TestCli::hostThatIsDownFailsTheRestAtOnce()
     QVERIFY2(r.err.contains("Staženo 0 obrázků, 100 obrázků se nepodařilo stáhnout."), qPrintable(r.err));
     QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));   // a retry's second, not 99 images' retries
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+void TestCli::retryAfterPausesTheHost()
+{
+    TestServer server;
+    Reply busy;
+    busy.status = 503;
+    busy.body = "busy";
+    busy.headers.push_back({"Retry-After", "1"});
+    server.route("/p/1.jpg", std::vector<Reply>{busy, Reply::with(make_jpeg(QSize(8, 9)))});
+    for (int i = 2; i <= 3; ++i)
+        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 9 + i))));
+    QTemporaryDir dir;
+    // Two at once: image 2 ends at once, and image 3 would follow it then.
+    const Result r = run({server.url("/p/1.jpg"), server.url("/p/3.jpg"), "-o", dir.path(), "-j", "2",
+                          "--no-prefetch"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    std::optional<std::chrono::steady_clock::time_point> refused, third;
+    for (const ReceivedRequest& q : server.log()) {
+        if (q.path == "/p/1.jpg" && !refused)
+            refused = q.at;
+        if (q.path == "/p/3.jpg")
+            third = q.at;
+    }
+    QVERIFY(refused && third);
+    // The whole server waited the second it asked for, not only image 1.
+    QVERIFY2(*third - *refused >= std::chrono::milliseconds(900),
+             qPrintable(QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(*third - *refused).count())));
 }
 
 void TestCli::requestOptionsReachTheServer()
