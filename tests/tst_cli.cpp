@@ -899,10 +899,12 @@ void TestCli::retryAfterPausesTheHost()
     busy.body = "busy";
     busy.headers.push_back({"Retry-After", "1"});
     server.route("/p/1.jpg", std::vector<Reply>{busy, Reply::with(make_jpeg(QSize(8, 9)))});
-    for (int i = 2; i <= 3; ++i)
-        server.route(QString("/p/%1.jpg").arg(i), Reply::with(make_jpeg(QSize(8, 9 + i))));
+    Reply second = Reply::with(make_jpeg(QSize(8, 11)));
+    second.delayMs = 200;   // it ends after the 503 has come
+    server.route("/p/2.jpg", second);
+    server.route("/p/3.jpg", Reply::with(make_jpeg(QSize(8, 12))));
     QTemporaryDir dir;
-    // Two at once: image 2 ends at once, and image 3 would follow it then.
+    // Two at once: image 3 would follow image 2 as it ends, well within the second.
     const Result r = run({server.url("/p/1.jpg"), server.url("/p/3.jpg"), "-o", dir.path(), "-j", "2",
                           "--no-prefetch"});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
