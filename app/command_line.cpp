@@ -3,6 +3,7 @@
 #include "cli/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -24,20 +25,34 @@ const char* const kHelpEnd =
     "  -h, --help            vypíše tento návod\n"
     "      --version         vypíše verzi programu\n"
     "\n"
-    "Na terminálu ukazuje jeden řádek s průběhem a nad ním chyby; jinak vypíše\n"
-    "řádek za každý obrázek. Chyby jdou na standardní chybový výstup.\n"
-    "Úlohy se zapisují do historie sérií jako v okně (nastavení history).\n"
+    "\n"
+    "Je-li standardní chybový výstup terminál, ukazuje na něm řádek s průběhem\n"
+    "a nad ním chyby. Na standardní výstup jde řádek za každý obrázek, pokud to\n"
+    "není tentýž terminál. Chyby jdou na standardní chybový výstup.\n"
+    "\n"
+    "Nastavení: ~/.config/Pixlovec/Pixlovec.conf (jako v okně); přepínače je pro\n"
+    "tento běh přepíší. Historie sérií: ~/.local/share/Pixlovec/historie.sqlite.\n"
+    "Proměnné prostředí: http_proxy, https_proxy, no_proxy (proxy),\n"
+    "XDG_CONFIG_HOME a XDG_DATA_HOME (kde jsou soubory), CURL_CA_BUNDLE\n"
+    "a SSL_CERT_FILE (důvěryhodné certifikáty).\n"
     "\n"
     "Návratové hodnoty:\n"
     "  0    všechny obrázky staženy, nebo nic nového\n"
     "  1    některé obrázky se nepodařilo stáhnout a úloha pokračovala (skip)\n"
-    "  2    chybné zadání: přepínače, adresy, kontrola vstupů\n"
+    "  2    chybné zadání: přepínače, adresy, kontrola vstupů; okno bez displeje\n"
     "  3    úloha skončila chybou\n"
     "  4    v dávce se některé řádky nepodařily\n"
-    "  130  přerušeno klávesami Ctrl+C, 143 signálem SIGTERM (128 + číslo signálu)\n"
+    "  129  ukončeno signálem SIGHUP, 130 klávesami Ctrl+C, 143 signálem SIGTERM\n"
+    "  141  standardní výstup zavřen (například | head); uložené obrázky zůstanou\n"
+    "\n"
+    "Příklady:\n"
+    "  pixlovec https://example.org/g/img001.jpg https://example.org/g/img120.jpg \\\n"
+    "      -o galerie\n"
+    "  pixlovec https://example.org/g/img001.jpg --new -o galerie -q\n"
+    "  pixlovec --batch galerie.txt --new --on-error skip\n"
     "\n"
     "Přepínače Qt, například -platform nebo -style, platí pro okno jako u jiných\n"
-    "programů Qt.\n";
+    "programů Qt. Podrobnosti: man pixlovec\n";
 
 // Qt's own options (QGuiApplication, QApplication), which it takes out of
 // argv itself; each as -name or --name.
@@ -99,6 +114,26 @@ std::optional<CommandLineAnswer> leftover(const QStringList& arguments)
     const QString text = QStringLiteral("pixlovec: neznámý přepínač nebo argument „%1“ (přepínače vypíše pixlovec --help)\n")
                              .arg(arguments.at(1));
     return CommandLineAnswer{2, text.toStdString(), true};
+}
+
+std::optional<CommandLineAnswer> no_display(int argc, const char* const* argv)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::nullopt;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=")
+            || arg.starts_with("--platform="))
+            return std::nullopt;
+    }
+    return CommandLineAnswer{2,
+                             "pixlovec: není spuštěno grafické prostředí (proměnná DISPLAY ani WAYLAND_DISPLAY "
+                             "není nastavena),\nokno programu nelze otevřít. Bez okna se série stáhne "
+                             "příkazem\n  pixlovec PRVNÍ POSLEDNÍ -o SLOŽKA\n(návod vypíše pixlovec --help)\n",
+                             true};
 }
 
 int print(const CommandLineAnswer& answer)

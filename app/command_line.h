@@ -27,6 +27,12 @@ QStringList own_arguments(int argc, const char* const* argv);
 // for the first one that is left, the program's name aside.
 std::optional<CommandLineAnswer> leftover(const QStringList& arguments);
 
+// The window is to open but there is nowhere to show it: no X or Wayland
+// display, and no Qt platform named (-platform, QT_QPA_PLATFORM). The answer
+// says so in Czech with the way to run without a window, exit code 2;
+// asked before the application is made, which would abort.
+std::optional<CommandLineAnswer> no_display(int argc, const char* const* argv);
+
 // Prints the answer where it belongs; returns its exit code.
 int print(const CommandLineAnswer& answer);
 

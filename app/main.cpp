@@ -58,8 +58,11 @@ int main(int argc, char* argv[])
     if (auto answer = command_line::informational(argc, argv))
         return command_line::print(*answer);
     const QStringList own = command_line::own_arguments(argc, argv);
-    if (own.isEmpty())
+    if (own.isEmpty()) {
+        if (auto answer = command_line::no_display(argc, argv))
+            return command_line::print(*answer);
         return open_window(argv);
+    }
     // Before any thread exists. Without it no transfer could run.
     if (const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT); init != CURLE_OK) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(reason_for(Failure::LibraryNotStarted)), curl_easy_strerror(init));

@@ -21,6 +21,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: %s\n", qPrintable(reason_for(Failure::LibraryNotStarted)), curl_easy_strerror(init));
         return 1;
     }
+    // Without a display QApplication would abort with Qt's own words.
+    if (auto answer = command_line::no_display(argc, argv))
+        return command_line::print(*answer);
     QApplication app(argc, argv);
     if (auto answer = command_line::leftover(QCoreApplication::arguments()))
         return command_line::print(*answer);

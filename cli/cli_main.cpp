@@ -9,6 +9,7 @@
 #include "job/whole_file.h"
 #include "words/system_error.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <cstdio>
@@ -30,12 +31,17 @@ void print_line(const QString& text)
     std::fflush(stdout);
 }
 
+// The status line where curl and wget draw their progress: on stderr, when
+// it is a terminal. A line for each image on stdout, unless stdout is that
+// terminal too, where the status line says it all.
 JobOutput::Form output_form()
 {
     const char* term = std::getenv("TERM");
-    if (::isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0))
-        return JobOutput::Form::Terminal;
-    return JobOutput::Form::Plain;
+    const bool dumb = term && std::strcmp(term, "dumb") == 0;
+    JobOutput::Form form;
+    form.status = ::isatty(STDERR_FILENO) && !dumb;
+    form.lines = !(form.status && ::isatty(STDOUT_FILENO));
+    return form;
 }
 
 QString result_text(int code)
@@ -65,7 +71,12 @@ QString as_line(QString text)
 int run_batch(SeriesRunner& runner, const CliOptions& options)
 {
     QByteArray bytes;
-    if (const int err = read_whole_file(options.batch, bytes)) {
+    if (options.batch == QLatin1String("-")) {
+        // "-": the batch comes on standard input, as curl and wget read "-".
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly))
+            bytes = in.readAll();
+    } else if (const int err = read_whole_file(options.batch, bytes)) {
         print_error(QStringLiteral("pixlovec: dávku „%1“ nelze přečíst: %2")
                         .arg(options.batch, system_error_cause(err, FileAction::Read)));
         return exit_code::kBadInput;
@@ -99,19 +110,29 @@ int run_batch(SeriesRunner& runner, const CliOptions& options)
                 first = o.first;
                 if (!o.quiet)
                     print_line(QStringLiteral("Řádek %1: %2").arg(line.number).arg(line.args.join(QLatin1Char(' '))));
+                // Its errors name the line and the series: stderr may be all a cron log keeps.
+                runner.setErrorPrefix(QStringLiteral("Řádek %1 dávky (%2): ").arg(line.number).arg(o.first));
                 code = runner.run(o);
+                runner.setErrorPrefix({});
                 outcome = runner.updateOutcome();
             }
         }
         results.push_back({line.number, first, code, outcome});
     }
-    if (!options.quiet) {
-        print_line(QStringLiteral("Souhrn dávky:"));
-        for (const Result& r : results)
-            // Appended, not substituted: an address may hold "%5" of its own.
-            print_line(QStringLiteral("  řádek %1: %2 (%3)").arg(r.line).arg(result_text(r.code)).arg(r.code)
-                       + (r.first.isEmpty() ? QString() : QStringLiteral(", ") + r.first)
-                       + (r.outcome.isEmpty() ? QString() : QStringLiteral(": ") + as_line(r.outcome)));
+    // Quiet, the summary keeps the lines that failed, on stderr.
+    const auto put = options.quiet ? print_error : print_line;
+    bool header = false;
+    for (const Result& r : results) {
+        if (options.quiet && r.code == exit_code::kOk)
+            continue;
+        if (!header)
+            put(options.quiet ? QStringLiteral("Souhrn dávky, řádky, které se nepodařily:")
+                              : QStringLiteral("Souhrn dávky:"));
+        header = true;
+        // Appended, not substituted: an address may hold "%5" of its own.
+        put(QStringLiteral("  řádek %1: %2 (%3)").arg(r.line).arg(result_text(r.code)).arg(r.code)
+            + (r.first.isEmpty() ? QString() : QStringLiteral(", ") + r.first)
+            + (r.outcome.isEmpty() ? QString() : QStringLiteral(": ") + as_line(r.outcome)));
     }
     if (runner.signal())
         return exit_code::signalled(runner.signal());
@@ -141,6 +162,7 @@ int run(const QStringList& args)
     // The settings file is read, never written: the options hold for this run only.
     SeriesRunner runner(output_form(),
                         nacti_nastaveni(QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"))));
+    // Before anything is written: SIGPIPE is ignored from here on.
     stop_signals::install([&runner](int sig) { runner.stop(sig); });
     return options.batch.isEmpty() ? runner.run(options) : run_batch(runner, options);
 }

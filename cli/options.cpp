@@ -4,6 +4,7 @@
 #include "job/serie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct Option {
     const char* longName;
     char shortName;          // 0: none
     const char* valueName;   // as --help shows it; empty: a switch without a value
-    const char* help;        // Czech; "\n" goes on on the next line
+    QString help;            // Czech; "\n" goes on on the next line
     // Sets the option; the error text, if any.
     Setter set;
 
@@ -63,6 +64,14 @@ std::optional<QString> set_width(CliOptions& o, const QString& v)
     return std::nullopt;
 }
 
+std::optional<QString> set_timeout(CliOptions& o, const QString& v)
+{
+    o.timeout = number_in(v, 1, 3600);
+    if (!o.timeout)
+        return out_of_range(QStringLiteral("--timeout"), v, 1, 3600);
+    return std::nullopt;
+}
+
 std::optional<QString> set_counter(CliOptions& o, const QString& v)
 {
     if (v.isEmpty() || !cislo_z_textu(v) || *cislo_z_textu(v) < 0)
@@ -71,26 +80,70 @@ std::optional<QString> set_counter(CliOptions& o, const QString& v)
     return std::nullopt;
 }
 
+// "(výchozí: 1)": a setting's value when neither the settings file nor the
+// option gives one; switches and empty texts have none to tell.
+QString default_note(const SettingRow& row)
+{
+    const SettingValue& v = row.value;
+    const QString value = std::visit(
+        Overloaded{
+            [&](int Nastaveni::*) {
+                const int n = std::get<int>(v.fallback);
+                return n == 0 && *row.look.zeroText ? QStringLiteral("0, ") + QString::fromUtf8(row.look.zeroText)
+                                                    : QString::number(n);
+            },
+            [&](double Nastaveni::*) { return QString::number(std::get<double>(v.fallback)); },
+            [&](bool Nastaveni::*) { return QString(); },
+            [&](QString Nastaveni::*) { return QString::fromUtf8(std::get<const char*>(v.fallback)); },
+            [&](const ChoiceField&) {
+                return QString::fromUtf8(v.choices[std::size_t(std::get<int>(v.fallback))].spelling);
+            },
+        },
+        v.field);
+    return value.isEmpty() ? QString() : QStringLiteral("(výchozí: %1)").arg(value);
+}
+
+// The help with the default after it, on its last line when there is room.
+QString with_default(const char* help, const QString& note)
+{
+    QString text = QString::fromUtf8(help);
+    if (note.isEmpty())
+        return text;
+    const qsizetype last = text.size() - text.lastIndexOf(QLatin1Char('\n')) - 1;
+    return text + (last + note.size() < 54 ? QStringLiteral(" ") : QStringLiteral("\n")) + note;
+}
+
 // In the order --help lists them: the job's inputs, the settings, and what to do.
 std::vector<Option> make_options()
 {
     std::vector<Option> table{
-        {"folder", 'o', "SLOŽKA", "kam obrázky uložit (výchozí: aktuální složka)", text(&CliOptions::folder)},
+        {"folder", 'o', "SLOŽKA", "kam obrázky uložit; chybějící složky vytvoří\n(výchozí: aktuální složka)",
+         text(&CliOptions::folder)},
         {"name", 'n', "ZÁKLAD", "základ názvů souborů (výchozí: název souboru první\nadresy bez čísla a přípony)",
          text(&CliOptions::name)},
         {"width", 'w', "N", "délka pořadového čísla v názvu, 1 až 9 (výchozí: jako\nv první adrese)", set_width},
-        {"counter", 'c', "N", "počítat obrázky od N (výchozí: číslo první adresy)", set_counter},
+        {"counter", 'c', "N",
+         "počítat obrázky od N, jako v okně (výchozí: každý\nobrázek má své číslo ze serveru, i v sestupné sérii)",
+         set_counter},
     };
     const auto rows = settings_table();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const SettingOption& o = rows[i].option;
         if (*o.name)
-            table.push_back({o.name, o.shortName, o.valueName, o.help, [i](CliOptions& c, const QString& v) {
-                                 return set_setting_option(c.settings, i, v);
-                             }});
+            table.push_back({o.name, o.shortName, o.valueName, with_default(o.help, default_note(rows[i])),
+                             [i](CliOptions& c, const QString& v) { return set_setting_option(c.settings, i, v); }});
     }
     table.insert(table.end(),
                  {
+                     {"cacert", 0, "SOUBOR",
+                      "důvěřovat certifikátům ze SOUBORU (PEM) místo\nsystémových (výchozí: CURL_CA_BUNDLE nebo\n"
+                      "SSL_CERT_FILE, jsou-li nastaveny)",
+                      text(&CliOptions::cacert)},
+                     {"timeout", 0, "S",
+                      "nejdéle S sekund na spojení se serverem a bez\njediného bajtu (výchozí: 30 a 60)", set_timeout},
+                     {"verbose", 'v', "",
+                      "vypsat každý požadavek a stav odpovědi (bez\nhodnot hlaviček a cookies)",
+                      flag(&CliOptions::verbose)},
                      {"find-last", 0, "", "nejdřív najít poslední obrázek; POSLEDNÍ pak může chybět",
                       flag(&CliOptions::find_last)},
                      {"print-last", 0, "", "jen najít a vypsat adresu posledního obrázku", flag(&CliOptions::print_last)},
@@ -100,8 +153,8 @@ std::vector<Option> make_options()
                       "--skip-existing)",
                       flag(&CliOptions::update)},
                      {"batch", 0, "SOUBOR",
-                      "série ze souboru, na řádku PRVNÍ POSLEDNÍ [přepínače];\n# začíná komentář, \\ na konci řádku "
-                      "pokračuje dalším",
+                      "série ze souboru, - ze standardního vstupu; na řádku\nPRVNÍ POSLEDNÍ [přepínače]; # začíná "
+                      "komentář,\n\\ na konci řádku pokračuje dalším",
                       text(&CliOptions::batch)},
                      {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
                  });
@@ -160,8 +213,29 @@ struct Spelled {
     std::optional<QString> value;
 };
 
+// wget's flags of two letters, which would be read as a short option with
+// its value glued on (-nc as -n c): refused, with what does the same here.
+std::optional<QString> wget_flag(const QString& arg)
+{
+    static const std::pair<const char*, const char*> kFlags[] = {
+        {"-nc", "obrázky, které už ve složce jsou, přeskočí --skip-existing"},
+        {"-nv", "jen chyby vypisuje -q"},
+        {"-nd", "složky podle adres pixlovec nevytváří, obrázky ukládá do -o SLOŽKA"},
+        {"-nH", "složky podle adres pixlovec nevytváří, obrázky ukládá do -o SLOŽKA"},
+        {"-np", "pixlovec stahuje jen sérii mezi PRVNÍ a POSLEDNÍ adresou"},
+    };
+    for (const auto& [flag, instead] : kFlags)
+        if (arg == QLatin1String(flag))
+            return QStringLiteral("pixlovec: „%1“ je přepínač programu wget, ne -%2 %3; %4 (základ názvů se "
+                                  "zadává -%2 ZÁKLAD)")
+                .arg(arg, arg.at(1), arg.mid(2), QString::fromUtf8(instead));
+    return std::nullopt;
+}
+
 std::variant<Spelled, QString> spelled_option(const QString& arg)
 {
+    if (auto refused = wget_flag(arg))
+        return *refused;
     if (arg.startsWith(QLatin1String("--"))) {
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
         Spelled s{nullptr, eq < 0 ? arg : arg.left(eq), std::nullopt};
@@ -229,8 +303,31 @@ Nastaveni with_overrides(Nastaveni n, const CliOptions& o)
     return o.settings.over(n);
 }
 
-// "  -j, --parallel N      stahovat …": the help from the 25th column, or two
-// spaces after a longer name; its further lines in that column.
+TransferSettings with_transfer_options(TransferSettings base, const CliOptions& o,
+                                       const std::function<QString(const char*)>& env)
+{
+    if (o.cacert)
+        base.CAFile = *o.cacert;
+    else
+        for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"})
+            if (const QString file = env(name); !file.isEmpty()) {
+                base.CAFile = file;
+                break;
+            }
+    if (o.timeout)
+        base.ConnectTimeoutMs = base.StallTimeoutMs = *o.timeout * 1000;
+    if (o.verbose)
+        base.OnAttempt = [](const AttemptReport& a) {
+            const QString reply = a.status ? QString::number(a.status) : QStringLiteral("bez odpovědi");
+            // One write, whole: it comes from the transfers' thread.
+            const QByteArray line = QStringLiteral("%1 %2: %3\n").arg(QLatin1String(a.method), a.url, reply).toUtf8();
+            std::fputs(line.constData(), stderr);
+        };
+    return base;
+}
+
+// "  -j, --parallel N      stahovat …": the help from the 25th column, or on
+// the next line after a longer name; its further lines in that column.
 QString options_help()
 {
     constexpr qsizetype kHelpColumn = 24;
@@ -240,8 +337,11 @@ QString options_help()
         names += QLatin1String(o.longName);
         if (o.takesValue())
             names += QLatin1Char(' ') + QString::fromUtf8(o.valueName);
-        const QStringList help = QString::fromUtf8(o.help).split(QLatin1Char('\n'));
-        lines += names.leftJustified(kHelpColumn - 2) + QStringLiteral("  ") + help.first() + QLatin1Char('\n');
+        const QStringList help = o.help.split(QLatin1Char('\n'));
+        if (names.size() > kHelpColumn - 2)
+            lines += names + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help.first() + QLatin1Char('\n');
+        else
+            lines += names.leftJustified(kHelpColumn - 2) + QStringLiteral("  ") + help.first() + QLatin1Char('\n');
         for (qsizetype i = 1; i < help.size(); ++i)
             lines += QString(kHelpColumn, QLatin1Char(' ')) + help.at(i) + QLatin1Char('\n');
     }
@@ -275,5 +375,8 @@ VstupyOkna job_inputs(const CliOptions& o, const QString& current_dir)
     const auto series = serie_prvni_adresy(ocistena_adresa(o.first));
     v.delka_cisla = o.width.value_or(series ? std::clamp(series->delka_prvniho, 1, 9) : 1);
     v.pocitat_obrazky_od = o.counter.value_or(series ? QString::number(series->prvni) : QStringLiteral("1"));
+    // Each image keeps its number, a descending series too; a counter given
+    // runs as the window's does.
+    v.citac_je_cislo = !o.counter.has_value();
     return v;
 }

@@ -5,10 +5,12 @@
 
 #include "job/download_job.h"
 #include "job/settings_table.h"
+#include "net/transfer_settings.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -27,7 +29,11 @@ struct CliOptions {
     // and only what is new fetched.
     bool update = false;
     bool quiet = false;
-    QString batch;   // a file of series, one a line
+    QString batch;   // a file of series, one a line; "-": standard input
+    // How the transfers go, for this run only: not settings of the window.
+    std::optional<QString> cacert;   // the trusted certificates (PEM), in place of the system's
+    std::optional<int> timeout;      // seconds: to connect, and with no byte coming
+    bool verbose = false;            // each request and its reply's status on stderr
 
     bool operator==(const CliOptions&) const = default;
 };
@@ -40,6 +46,12 @@ std::variant<CliOptions, QString> parse_options(const QStringList& args, const C
 
 // The settings for this run: the file's, with what the command line overrides.
 Nastaveni with_overrides(Nastaveni n, const CliOptions& o);
+
+// The transfers' own settings for this run: `base` with --cacert, --timeout
+// and -v. Without --cacert, CURL_CA_BUNDLE and then SSL_CERT_FILE name the
+// certificates, as curl reads them (`env` gives a variable's value).
+TransferSettings with_transfer_options(TransferSettings base, const CliOptions& o,
+                                       const std::function<QString(const char*)>& env);
 
 // The options' lines of --help, from -o to -q, each as its option names it.
 QString options_help();

@@ -1,6 +1,7 @@
 #include "cli/series_runner.h"
 
 #include "cli/exit_codes.h"
+#include "cli/stop_signals.h"
 
 #include "history/history_recorder.h"
 #include "history/series_history.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QEventLoop>
 
+#include <csignal>
 #include <cstdio>
 
 SeriesRunner::SeriesRunner(JobOutput::Form form, Nastaveni settings)
@@ -47,7 +49,8 @@ int SeriesRunner::run(const CliOptions& o)
     QEventLoop loop;
     m_loop = &loop;
     const Nastaveni n = with_overrides(m_settings, o);
-    JobOutput out(o.quiet ? JobOutput::Form::Quiet : m_form, [&loop] { loop.quit(); });
+    JobOutput out(m_form.quietened(o.quiet), [&loop] { loop.quit(); }, [] { stop_signals::deliver(SIGPIPE); });
+    out.setErrorPrefix(m_errorPrefix);
     m_out = &out;
     struct Done {
         SeriesRunner* r;
@@ -89,7 +92,7 @@ int SeriesRunner::run(const CliOptions& o)
     JobRunner runner(out, [&](const QString& e) {
         failed = true;
         out.error(e);
-    }, programTransferSettings());
+    }, transfers(o));
     m_job = &runner;
     // The history first, as the window has it.
     std::vector<JobObserver*> observers;
@@ -116,11 +119,17 @@ int SeriesRunner::run(const CliOptions& o)
     return exit_code::kOk;
 }
 
+TransferSettings SeriesRunner::transfers(const CliOptions& o)
+{
+    return with_transfer_options(programTransferSettings(), o,
+                                 [](const char* name) { return qEnvironmentVariable(name); });
+}
+
 std::variant<QString, int> SeriesRunner::findLast(const CliOptions& o, const Nastaveni& n, JobOutput& out)
 {
     QObject owner;
     std::variant<QString, int> result = exit_code::kStopped;
-    auto started = startEndSearch(&owner, programTransferSettings(), n, o.first, o.last,
+    auto started = startEndSearch(&owner, transfers(o), n, o.first, o.last,
                                   EndSearchEvents{
                                       [](const QString&) {},
                                       [&](const EndSearchOutcome& e) {

@@ -35,6 +35,8 @@ public:
     // What the last update said in the end, its closing sentence;
     // empty after any other run.
     const QString& updateOutcome() const { return m_updateOutcome; }
+    // Put before each error line of the series that runs next (a batch's line).
+    void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
 
 private:
     // The last address, or the exit code when the search did not find it.
@@ -46,6 +48,9 @@ private:
     };
     std::variant<UpdateJob, int> update(const CliOptions& o, const Nastaveni& n, JobOutput& out);
 
+    // The transfers' settings with this run's --cacert, --timeout and -v.
+    static TransferSettings transfers(const CliOptions& o);
+
     JobOutput::Form m_form;
     Nastaveni m_settings;
     int m_signal = 0;
@@ -55,6 +60,7 @@ private:
     SeriesUpdate* m_update = nullptr;
     JobOutput* m_out = nullptr;   // of the series that runs
     QString m_updateOutcome;
+    QString m_errorPrefix;
     // Where the recorder's notices are delivered: the main thread.
     std::unique_ptr<QObject> m_context;
     // The history as the window has it; a process that ends with its job

@@ -19,7 +19,7 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
     std::variant<UpdateJob, int> result = exit_code::kStopped;
     // Each event may come from inside start() (a series that runs down needs
     // no search), before the loop runs: quitting it then is harmless.
-    SeriesUpdate update(nullptr, programTransferSettings(),
+    SeriesUpdate update(nullptr, transfers(o),
                         UpdateEvents{
                             [&out](const QString& cislo) { out.step(updateAskingText(cislo)); },
                             {},   // the end found is the job's second address; LAST is left as given

@@ -48,6 +48,42 @@ std::optional<QString> set_choice(SettingOverrides& o, std::size_t row, const Ch
     return std::nullopt;
 }
 
+// Seconds with a tenth at most, "0.5" or "0,5".
+std::optional<double> seconds_in(QString text, double most)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double s = text.toDouble(&ok);
+    if (!ok || s < 0 || s > most)
+        return std::nullopt;
+    return std::round(s * 10) / 10;
+}
+
+// MIN, or MIN-MAX: the row whose floor is this one takes MAX (MIN when none
+// is given, so that the pause is that long each time).
+std::optional<QString> set_seconds(SettingOverrides& o, std::size_t row, double Nastaveni::* m, const QString& value)
+{
+    const SettingRow& r = settings_table()[row];
+    const qsizetype dash = value.indexOf(QLatin1Char('-'), 1);
+    const auto low = seconds_in(dash < 0 ? value : value.left(dash), r.value.most);
+    const auto high = dash < 0 ? low : seconds_in(value.mid(dash + 1), r.value.most);
+    if (!low || !high || *high < *low)
+        return QStringLiteral("pixlovec: %1 čeká sekundy od 0 do %2, MIN nebo MIN-MAX, ne „%3“")
+            .arg(option_name(r))
+            .arg(r.value.most)
+            .arg(value);
+    o.values.*m = *low;
+    o.give(row);
+    const auto rows = settings_table();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].value.floor == m)
+            if (const auto* upper = std::get_if<double Nastaveni::*>(&rows[i].value.field)) {
+                o.values.**upper = *high;
+                o.give(i);
+            }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString out_of_range(const QString& option, const QString& value, int from, int to)
@@ -63,30 +99,36 @@ std::optional<QString> set_setting_option(SettingOverrides& o, std::size_t row, 
         Overloaded{
             [&](int Nastaveni::* m) -> std::optional<QString> {
                 bool ok = false;
-                const int n = value.toInt(&ok);
-                if (!ok || n < v.range.min || n > v.range.max)
+                int n = value.toInt(&ok);
+                if (r.option.read) {
+                    const auto read = r.option.read(value);
+                    if (!read || *read < v.range.min || *read > v.range.max)
+                        return QStringLiteral("pixlovec: %1 čeká %2, ne „%3“")
+                            .arg(option_name(r), QString::fromUtf8(r.option.readHint), value);
+                    n = *read;
+                } else if (!ok || n < v.range.min || n > v.range.max) {
                     return out_of_range(option_name(r), value, v.range.min, v.range.max);
+                }
                 o.values.*m = n;
                 o.give(row);
                 return std::nullopt;
             },
-            [&](double Nastaveni::* m) -> std::optional<QString> {
-                bool ok = false;
-                const double s = value.toDouble(&ok);
-                if (!ok || s < 0 || s > v.most)
-                    return out_of_range(option_name(r), value, 0, int(v.most));
-                o.values.*m = std::round(s * 10) / 10;
-                o.give(row);
-                return std::nullopt;
-            },
-            // A switch: it turns the setting on.
+            [&](double Nastaveni::* m) { return set_seconds(o, row, m, value); },
+            // A switch: it turns the setting on, or off (--no-…).
             [&](bool Nastaveni::* m) -> std::optional<QString> {
-                o.values.*m = true;
+                o.values.*m = !r.option.turnsOff;
                 o.give(row);
                 return std::nullopt;
             },
             [&](QString Nastaveni::* m) -> std::optional<QString> {
-                o.values.*m = value;
+                QString text = value;
+                // Given again, a list takes one more line.
+                if (v.shape == TextShape::Lines && o.has(row) && !(o.values.*m).isEmpty())
+                    text = o.values.*m + QLatin1Char('\n') + value;
+                if (v.check)
+                    if (const auto error = v.check(value))
+                        return QStringLiteral("pixlovec: %1 „%2“: %3").arg(option_name(r), value, *error);
+                o.values.*m = text;
                 o.give(row);
                 return std::nullopt;
             },

@@ -34,9 +34,7 @@ QString status_line(const JobFigures& f)
     if (f.elapsedMs < 200)
         return text;   // too early for a rate worth showing
     text += QStringLiteral(", ") + rate_text(f.bytes * 1000.0 / double(f.elapsedMs));
-    if (f.done > 0 && f.done < f.total) {
-        const double left = double(f.elapsedMs) / 1000.0 * double(f.total - f.done) / double(f.done);
-        text += QStringLiteral(", zbývá ") + duration_text(qint64(std::ceil(left)));
-    }
+    if (f.leftSeconds && f.done < f.total)
+        text += QStringLiteral(", zbývá ") + duration_text(*f.leftSeconds);
     return text;
 }

@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <optional>
+
 struct JobFigures {
     qint64 done = 0;       // images finished, saved or not
     qint64 total = 0;
     qint64 bytes = 0;      // received so far, the images in flight included
     qint64 elapsedMs = 0;
+    std::optional<qint64> leftSeconds;   // "zbývá", when it can be told (cli/time_left.h)
 };
 
 QString status_line(const JobFigures& f);

@@ -51,7 +51,14 @@ bool install(std::function<void(int sig)> on_signal)
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
     return true;
+}
+
+void deliver(int sig)
+{
+    if (g_write_end >= 0)
+        on_stop_signal(sig);
 }
 
 } // namespace stop_signals

@@ -151,8 +151,12 @@ std::optional<QString> DownloadJob::spust_ulohu(const VstupyOkna& vstupy, const 
         return chyba;
 
     // Before anything is locked: a folder that cannot be made leaves the window idle.
-    if (const auto err = vytvor_slozku(v.kam_ulozit))
+    if (view.cela_cesta()) {
+        if (const auto f = vytvor_cestu(v.kam_ulozit))
+            return view.slozka_nelze(f->err, f->slozka);
+    } else if (const auto err = vytvor_slozku(v.kam_ulozit)) {
         return view.slozka_nelze(*err, v.kam_ulozit);
+    }
     fetcher.uklid(v.kam_ulozit);
 
     m_nastaveni = nastaveni;
@@ -190,6 +194,7 @@ std::optional<QString> DownloadJob::nastav_serii(const VstupyOkna& v, std::optio
     m_plan.citac0 = *citac;
     m_plan.prvni = a;
     m_plan.sestupne = stav.smer != 1;
+    m_plan.citac_je_cislo = v.citac_je_cislo;
     m_plan.adresy = {stav.zaklad_adresy, stav.pripona, stav.sirka_cisla, stav.delka_prvniho, stav.delka_posledniho};
     m_plan.kdekoli = std::move(kdekoli);
     m_aktualizace = std::move(run);
@@ -215,7 +220,10 @@ void DownloadJob::zacni_ulohu(const VstupyOkna& v)
     start.count = stav.pocet;
     const auto shape = seriesShape(v, m_plan.kdekoli);
     const auto key = seriesKey(v.adresa1, v.adresa2, v.kam_ulozit, v.nazev_souboru);
-    if (key && std::holds_alternative<SeriesShape>(shape))
+    // The history's shape has a counter that runs up only: names that go down
+    // with a descending series are not a run an update could follow.
+    const bool counter_down = m_plan.citac_je_cislo && m_plan.sestupne;
+    if (key && std::holds_alternative<SeriesShape>(shape) && !counter_down)
         start.run = SeriesRun{*key, v.adresa1, v.adresa2, std::get<SeriesShape>(shape)};
     for (JobObserver* o : m_observers)
         o->jobStarted(start);

@@ -33,6 +33,9 @@ public:
     // The words for a folder that cannot be made (`err` the system's error
     // number), for the default error box; the job has none of its own.
     virtual QString slozka_nelze(int err, const QString& slozka) { return text_systemove_chyby(err, slozka); }
+    // Every missing level of the folder is made, as mkdir -p does; the window
+    // makes the last one only.
+    virtual bool cela_cesta() const { return false; }
 };
 
 // What the job waits on between its steps: the window's Timer1 and its

@@ -20,6 +20,7 @@ enum class Failure {
     NoEnd,               // the search for a series' end met no missing number up to the top
     SharedPlaceholder,   // one body for every number from here to the job's last: the host's placeholder
     ProgressHandler,     // the front end could not take a progress report
+    HostDown,            // several attempts in a row reached no server: the rest of its images are not tried
 };
 
 struct FailureReason {

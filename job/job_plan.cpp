@@ -3,11 +3,14 @@
 JobRow JobPlan::row(qint64 radek) const
 {
     const qint64 smer = sestupne ? -1 : 1;
+    // The counter runs up from citac0 as the job goes on, or with the number.
+    const qint64 smer_citace = citac_je_cislo ? 1 : smer;
     if (!jen_cisla.empty()) {
         const qint64 cislo = jen_cisla[size_t(radek - 1)];
-        return {radek, cislo, citac0 + (cislo - prvni) * smer};
+        return {radek, cislo, citac0 + (cislo - prvni) * smer_citace};
     }
-    return {radek, prvni + (radek - 1) * smer, citac0 + (radek - 1)};
+    const qint64 cislo = prvni + (radek - 1) * smer;
+    return {radek, cislo, citac0 + (cislo - prvni) * smer_citace};
 }
 
 QString JobPlan::address(const JobRow& r) const

@@ -23,6 +23,7 @@ struct JobPlan {
     qint64 citac0 = 0;            // the counter's first value
     qint64 prvni = 0;             // the first serial number
     bool sestupne = false;
+    bool citac_je_cislo = false;  // the counter follows the number, down as well as up
     qint64 pocet = 0;             // images in the job
     SerieAdres adresy;            // the series with one place of the number
     std::optional<SerieKdekoli> kdekoli;   // or with several, or elsewhere than before the dot

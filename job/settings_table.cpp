@@ -3,6 +3,7 @@
 #include "job/hlavicky.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -32,6 +33,28 @@ std::optional<QString> header_error(const QString& text)
     return rozloz_hlavicky(text).chyba;
 }
 
+// A rate as curl's --limit-rate writes it: bytes a second, or with k or M
+// kibibytes or mebibytes; the setting counts whole KiB/s, rounded up.
+std::optional<int> read_rate(const QString& text)
+{
+    QString digits = text.trimmed();
+    qint64 unit = 1;
+    if (digits.endsWith(QLatin1Char('k'), Qt::CaseInsensitive))
+        unit = 1024;
+    else if (digits.endsWith(QLatin1Char('m'), Qt::CaseInsensitive))
+        unit = 1024 * 1024;
+    if (unit != 1)
+        digits.chop(1);
+    bool ok = false;
+    const qint64 n = digits.toLongLong(&ok);
+    if (!ok || n < 0 || n > (qint64(1) << 40))
+        return std::nullopt;
+    const qint64 kib = (n * unit + 1023) / 1024;
+    if (kib > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(kib);
+}
+
 constexpr SettingPage kStahovani = SettingPage::Stahovani;
 constexpr SettingPage kServer = SettingPage::Server;
 constexpr const char* kNoLimit = "bez omezení";
@@ -54,32 +77,44 @@ constexpr SettingRow kRows[] = {
     {"skip_existing", flag(&Nastaveni::skip_existing, false),
      {.page = kStahovani, .label = "Přeskočit obrázky, které už ve složce jsou"},
      {"skip-existing", 0, "", "přeskočit obrázky, které už ve složce jsou"}},
-    {"prefetch", flag(&Nastaveni::prefetch, true), {.page = kStahovani, .label = "Žádat o další obrázek předem"}},
+    {"prefetch", flag(&Nastaveni::prefetch, true), {.page = kStahovani, .label = "Žádat o další obrázek předem"},
+     {"no-prefetch", 0, "", "nežádat o další obrázek předem", true}},
     {"history", flag(&Nastaveni::history, true),
-     {.page = kStahovani, .label = "Pamatovat si stažené série (Historie sérií)"}},
+     {.page = kStahovani, .label = "Pamatovat si stažené série (Historie sérií)"},
+     {"no-history", 0, "", "nezapisovat úlohu do historie sérií", true}},
     {"refetch_deleted", flag(&Nastaveni::refetch_deleted, false),
      {.page = kStahovani,
       .label = "Stáhnout nové: stáhnout znovu i smazané obrázky",
-      .button = SettingButton::ClearHistory}},
+      .button = SettingButton::ClearHistory},
+     {"refetch-deleted", 0, "", "s --new stáhnout znovu i smazané obrázky"}},
     {"placeholders", flag(&Nastaveni::placeholders, true),
-     {.page = kStahovani, .label = "Neukládat zástupné obrázky za chybějící čísla"}},
+     {.page = kStahovani, .label = "Neukládat zástupné obrázky za chybějící čísla"},
+     {"keep-copies", 0, "", "ukládat i zástupné obrázky a kopie za chybějící\nčísla (pravidla zástupných obrázků vypnuta)", true}},
     {"server_time", flag(&Nastaveni::server_time, true),
-     {.page = kStahovani, .label = "Nastavit souborům čas změny podle serveru"}},
+     {.page = kStahovani, .label = "Nastavit souborům čas změny podle serveru"},
+     {"no-server-time", 0, "", "nenastavovat souborům čas změny podle serveru", true}},
 
     {"user_agent", text(&Nastaveni::user_agent, kAgent, TextShape::Offered, kBrowsers),
-     {.page = kServer, .label = "Identifikace programu (User-Agent):", .width = 300}},
+     {.page = kServer, .label = "Identifikace programu (User-Agent):", .width = 300},
+     {"user-agent", 0, "TEXT", "identifikace programu, hlavička User-Agent"}},
     {"cookies_file", text(&Nastaveni::cookies_file, "", TextShape::FileName),
-     {.page = kServer, .label = "Soubor cookies:", .width = 220, .button = SettingButton::ChooseCookies}},
+     {.page = kServer, .label = "Soubor cookies:", .width = 220, .button = SettingButton::ChooseCookies},
+     {"cookies", 0, "SOUBOR", "cookies ze souboru ve formátu Netscape (cookies.txt)"}},
     {"headers", text(&Nastaveni::headers, "", TextShape::Lines, {}, header_error),
-     {.page = kServer, .label = "Další hlavičky:", .width = 300}},
+     {.page = kServer, .label = "Další hlavičky:", .width = 300},
+     {"header", 0, "'NÁZEV: HODNOTA'", "další hlavička požadavku; lze zadat vícekrát"}},
     {"pause_min", seconds(&Nastaveni::pause_min, 0, kNejdelsiPauza),
-     {.page = kServer, .label = "Pauza mezi obrázky (s):"}},
+     {.page = kServer, .label = "Pauza mezi obrázky (s):"},
+     {"wait", 0, "MIN[-MAX]", "pauza mezi obrázky v sekundách, s MAX náhodná\nod MIN do MAX"}},
     {"pause_max", seconds(&Nastaveni::pause_max, 0, kNejdelsiPauza, &Nastaveni::pause_min),
      {.page = kServer, .label = "až", .sameLine = true}},
     {"max_per_server", number(&Nastaveni::max_per_server, 0, kMaxPerServerRange),
-     {.page = kServer, .label = "Nejvýš spojení na server:", .zeroText = kNoLimit}},
+     {.page = kServer, .label = "Nejvýš spojení na server:", .zeroText = kNoLimit},
+     {"max-per-server", 0, "N", "nejvýš N spojení na jeden server, 0 až 8"}},
     {"max_speed", number(&Nastaveni::max_speed, 0, kMaxSpeedRange),
-     {.page = kServer, .label = "Omezit rychlost na (KiB/s):", .step = 64, .zeroText = kNoLimit}},
+     {.page = kServer, .label = "Omezit rychlost na (KiB/s):", .step = 64, .zeroText = kNoLimit},
+     {"limit-rate", 0, "RYCHLOST", "omezit rychlost na RYCHLOST bajtů za sekundu, s k\nnebo M v KiB/s či MiB/s",
+      false, read_rate, "rychlost v bajtech za sekundu, například 500k nebo 2M"}},
 };
 
 // What no row may get wrong: a default of the field's own kind (a choice's

@@ -128,12 +128,19 @@ struct SettingLook {
     SettingButton button = SettingButton::None;
 };
 
+// A value written otherwise than as a plain number ("500k"): the number, or
+// none when it cannot be read.
+using OptionReader = std::optional<int> (*)(const QString&);
+
 // On the command line; an empty name: the setting has no option.
 struct SettingOption {
     const char* name = "";        // without "--"
     char shortName = 0;           // 0: none
     const char* valueName = "";   // as --help shows it; empty: a switch that turns the setting on
     const char* help = "";        // for --help, Czech; "\n" goes on on the next line
+    bool turnsOff = false;        // a switch that turns the setting off (--no-…)
+    OptionReader read = nullptr;  // a whole number's own spelling
+    const char* readHint = "";    // how such a value is written, for the error
 };
 
 struct SettingRow {

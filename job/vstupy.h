@@ -11,4 +11,7 @@ struct VstupyOkna {
     QString pocitat_obrazky_od;
     int delka_cisla = 1;
     QString nazev_souboru;
+    // The counter in each name is the image's own number, in either
+    // direction: the command line's names, unless it is given a counter.
+    bool citac_je_cislo = false;
 };

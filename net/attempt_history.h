@@ -20,6 +20,8 @@ public:
         m_waitUntil = when;
     }
     Clock::time_point waitUntil() const { return m_waitUntil; }
+    // Waits for its host (paused by a Retry-After), not a further attempt.
+    void holdUntil(Clock::time_point when) { m_waitUntil = when; }
 
     // The request is sent once more on a new connection, once per transfer:
     // a kept connection the server had given up on says nothing of it.

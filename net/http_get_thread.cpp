@@ -4,6 +4,7 @@
 #include "net/easy_info.h"
 #include "net/http_date.h"
 #include "net/http_get.h"
+#include "net/host_health.h"
 #include "net/http_get_thread_detail.h"
 #include "net/retry_rules.h"
 #include "job/content_type.h"
@@ -11,6 +12,7 @@
 #include "net/transfer_series.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -156,6 +158,12 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         m_handOver.drop();
         return Next::Done;
     }
+    if (m_settings->OnAttempt)
+        m_settings->OnAttempt({m_request.Probe && !m_request.RangedProbe ? "HEAD" : "GET",
+                               QUrl(m_request.URL).toString(QUrl::RemoveUserInfo), m_head.got() ? status : 0});
+    if (m_settings->Hosts)
+        m_settings->Hosts->note(Origin(), {!m_history.unreached(), status, m_head.retryAfterMs()}, Clock::now(),
+                                m_settings->RetryAfterMaxMs);
 
     // A request on a kept connection that the server had given up on fails
     // before any byte of the response, or is answered "408 Request Timeout":
@@ -238,11 +246,27 @@ THTTPGetThread::Next THTTPGetThread::FailAlong(const FailureReason& why, bool tr
     return AfterFailure(transient);
 }
 
+bool THTTPGetThread::HostDown() const
+{
+    return m_settings->Hosts && host_down(m_settings->Hosts->of(Origin()));
+}
+
+bool THTTPGetThread::HoldForHost(Clock::time_point now)
+{
+    if (!m_settings->Hosts)
+        return false;
+    const auto until = host_paused(m_settings->Hosts->of(Origin()), now);
+    if (until)
+        m_history.holdUntil(*until);
+    return until.has_value();
+}
+
 THTTPGetThread::Next THTTPGetThread::AfterFailure(bool transient)
 {
     m_history.failed(transient);
     const TransferSettings& s = *m_settings;
-    if (!transient || m_history.further() >= s.Retries)
+    // A host that is down is not asked again: the failure stands as it is.
+    if (!transient || m_history.further() >= s.Retries || HostDown())
         return Next::Done;
 
     const int attempt = m_history.further() + 1;

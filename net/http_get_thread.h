@@ -74,6 +74,10 @@ public:
     // The last attempt made no connection to the server (refused, no
     // handshake, timed out while connecting).
     bool Unreached() const { return m_history.unreached(); }
+    // Its host is down: no attempt is worth making (net/host_health.h).
+    bool HostDown() const;
+    // Its host is paused: the attempt waits until then (WaitUntil()).
+    bool HoldForHost(Clock::time_point now);
     // Time of the next attempt, after EndAttempt returned Wait.
     Clock::time_point WaitUntil() const { return m_history.waitUntil(); }
     bool StalledAt(Clock::time_point now) const;

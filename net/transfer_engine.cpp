@@ -263,6 +263,18 @@ void TransferEngine::State::follow(const std::shared_ptr<THTTPGetThread>& t, THT
 
 void TransferEngine::State::start(const std::shared_ptr<THTTPGetThread>& t)
 {
+    // Its host is down: it fails at once, without an attempt of its own.
+    if (!t->Terminated() && t->HostDown()) {
+        t->Fail(FailureReason::of(Failure::HostDown));
+        settle(t.get(), false);
+        finish(t);
+        return;
+    }
+    // Its host asked for a pause: the attempt waits with the retries.
+    if (!t->Terminated() && t->HoldForHost(Clock::now())) {
+        waiting.push_back(t);
+        return;
+    }
     bool pipewait = false;
     Origin* origin = nullptr;
     if (t->Secure() && !t->Terminated() && !joinOrigin(t, pipewait, origin))

@@ -4,6 +4,7 @@
 #include "job/nastaveni.h"
 #include "net/cookie_session.h"
 #include "net/cookies_file.h"
+#include "net/host_health.h"
 #include "net/http_get_thread.h"
 #include "net/transfer_engine.h"
 
@@ -27,6 +28,7 @@ std::variant<std::shared_ptr<TransferSeries>, QString> TransferSeries::create(co
             return *chyba;
         s.Cookies = std::make_shared<CookieSession>(n.cookies_file);
     }
+    s.Hosts = std::make_shared<HostBook>();
     s.Agent = n.user_agent;
     s.Headers = hlavicky_pro_curl(hlavicky.hlavicky);
     s.Retries = std::max(0, n.retries);

@@ -6,9 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CookieSession;
+class HostBook;
+
+// What one attempt asked and what came back, for a front end that shows each
+// (the command line's -v). Never a header's value: the address is without
+// its user and password.
+struct AttemptReport {
+    const char* method = "GET";
+    QString url;
+    long status = 0;   // the reply's; 0: none came
+};
 
 struct TransferSettings {
     QString AcceptTypes = QStringLiteral("*/*");
@@ -41,6 +52,11 @@ struct TransferSettings {
     // The job's cookies: each host gets its own, and what a server sets is
     // sent back for the rest of the job. None when null.
     std::shared_ptr<CookieSession> Cookies;
+    // The job's hosts: which are down, which paused (net/host_health.h).
+    // None: every transfer on its own.
+    std::shared_ptr<HostBook> Hosts;
+    // Told of each attempt as it ends, on the engine's thread. None: nobody asks.
+    std::function<void(const AttemptReport&)> OnAttempt;
     // A saved file takes the server's Last-Modified as its modification time.
     bool ServerTime = true;
     // A received picture is checked before it gets its name. Always on in

@@ -2,12 +2,15 @@
 // display and no platform, against the loopback test server; its plain
 // output read line by line, its terminal form under a pseudo-terminal.
 
+#include "history/series_history.h"
 #include "job/serie.h"
+#include "job/settings_table.h"
 
 #include "fixtures.h"
 #include "test_server.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,7 +18,12 @@
 #include <QThread>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,12 +92,24 @@ private slots:
     void signalEndsTheUpdatesSearch();
     void terminalShowsOneStatusLine();
     void terminalUpdateShowsOneStatusLine();
+    void descendingSeriesKeepsTheServersNames();
+    void quietBatchFromStdinListsFailedLines();
+    void hostThatIsDownFailsTheRestAtOnce();
+    void retryAfterPausesTheHost();
+    void requestOptionsReachTheServer();
+    void certificatesTrusted_data();
+    void certificatesTrusted();
+    void manPageAgreesWithHelp();
+    void folderMadeWhole();
+    void closedPipeEndsAsStop();
+    void progressOnStderrWithStdoutToAFile();
 
 private:
     QProcessEnvironment environment() const;
     Result run(const QStringList& args, const QString& dir = QString(), const QString& locale = QString());
-    // The program under a pseudo-terminal, 120 columns wide.
-    Terminal runInTerminal(const QStringList& args);
+    // The program under a pseudo-terminal, 120 columns wide; its stdout to
+    // `stdoutFile` instead when one is named.
+    Terminal runInTerminal(const QStringList& args, const QString& stdoutFile = QString());
     void writeSettings(const QByteArray& conf);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -285,7 +305,7 @@ void TestCli::systemErrorsInCzech_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("err");      // "%1": the folder; its first line, or the lines
     QTest::newRow("-o onto a file") << "g" << "" << false << "g" << 3
-                                    << "Složku %1/g nelze vytvořit: na jejím místě je soubor.\n";
+                                    << "Složku %1/g nelze vytvořit: soubor tohoto jména už existuje.\n";
     QTest::newRow("-o into a read-only folder") << "" << "" << true << "g" << 3
                                                 << "Složku %1/g nelze vytvořit: přístup odepřen.\n";
     QTest::newRow("a folder in an image's place") << "" << "x1.jpg" << false << "" << 3
@@ -466,7 +486,7 @@ void TestCli::batchWithABadLine()
                                                .toUtf8());
     const Result r = run({"--batch", "series.txt", "-o", "out"}, dir.path());
     QCOMPARE(r.exitCode, 4);
-    QCOMPARE(r.err, QString("Přípony souborů jsou rozdílné.\n"));
+    QCOMPARE(r.err, QString("Řádek 3 dávky (%1): Přípony souborů jsou rozdílné.\n").arg(b1));
     const QStringList lines = r.out.split('\n');
     QCOMPARE(lines.mid(lines.size() - 5), (QStringList{"Souhrn dávky:", "  řádek 2: hotovo (0), " + a1,
                                                        "  řádek 3: chybné zadání (2), " + b1,
@@ -665,7 +685,7 @@ void TestCli::signalEndsTheUpdatesSearch()
     server.releaseStalls();
 }
 
-Terminal TestCli::runInTerminal(const QStringList& programArgs)
+Terminal TestCli::runInTerminal(const QStringList& programArgs, const QString& stdoutFile)
 {
     QStringList args{PIXLOVEC_PROGRAM};
     args += programArgs;
@@ -693,6 +713,11 @@ Terminal TestCli::runInTerminal(const QStringList& programArgs)
     if (pid < 0)
         return t;
     if (pid == 0) {
+        if (!stdoutFile.isEmpty()) {
+            const int fd = ::open(QFile::encodeName(stdoutFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+                ::_exit(126);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -773,6 +798,330 @@ void TestCli::terminalUpdateShowsOneStatusLine()
     QCOMPARE(t.screen.mid(t.screen.indexOf(status_lines.first()) + 1),
              (QStringList{"Staženy 3 nové obrázky (č. 4–6).", ""}));
     QCOMPARE(read_file(dir.filePath("6.jpg")), make_jpeg(QSize(30, 36)));
+}
+
+void TestCli::descendingSeriesKeepsTheServersNames()
+{
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        pictures.push_back(make_jpeg(QSize(20, 10 + i)));
+        server.route(QString("/d/img%1.jpg").arg(i, 3, 10, QChar('0')), Reply::with(pictures.back()));
+    }
+    QTemporaryDir dir;
+    // Fetched before: a counter that ran up from 3 would have put img002 over it.
+    const QByteArray older = make_jpeg(QSize(7, 7));
+    write_file(dir.filePath("img005.jpg"), older);
+    const Result r = run({server.url("/d/img003.jpg"), server.url("/d/img001.jpg"), "-o", dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.split('\n').mid(0, 3), (QStringList{saved("img003.jpg", pictures[2]), saved("img002.jpg", pictures[1]),
+                                                       saved("img001.jpg", pictures[0])}));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(read_file(dir.filePath(QString("img%1.jpg").arg(i, 3, 10, QChar('0')))), pictures[size_t(i - 1)]);
+    QCOMPARE(read_file(dir.filePath("img005.jpg")), older);
+
+    // A counter given runs up as the window's does.
+    QTemporaryDir counted;
+    const Result c = run({server.url("/d/img003.jpg"), server.url("/d/img001.jpg"), "-o", counted.path(), "-c", "1",
+                          "-n", "p"});
+    QCOMPARE(c.exitCode, 0);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(read_file(counted.filePath(QString("p%1.jpg").arg(i, 3, 10, QChar('0')))), pictures[size_t(3 - i)]);
+}
+
+void TestCli::quietBatchFromStdinListsFailedLines()
+{
+    TestServer server;
+    for (const char* series : {"a", "b"})
+        for (int i = 1; i <= 3; ++i)
+            server.route(QString("/%1/%2.jpg").arg(series).arg(i), Reply::with(make_jpeg(QSize(8, 8 + i))));
+    Reply missing;
+    missing.status = 404;
+    server.route("/b/2.jpg", missing);
+    const QString a1 = server.url("/a/1.jpg");
+    const QString b1 = server.url("/b/1.jpg");
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(dir.path());
+    p.start(PIXLOVEC_PROGRAM, {"--batch", "-", "-q", "--on-error", "skip", "-o", "out"});
+    QVERIFY(p.waitForStarted());
+    p.write(QString("%1 %2 -n a\n%3 %4 -n b\n").arg(a1, server.url("/a/3.jpg"), b1, server.url("/b/3.jpg")).toUtf8());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 4);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    // Each error names its line and series; the summary keeps the failed lines, for a cron log.
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()).split('\n'),
+             (QStringList{QString("Řádek 2 dávky (%1): b2.jpg: Server odpověděl 404 (nenalezeno)").arg(b1),
+                          "Souhrn dávky, řádky, které se nepodařily:",
+                          QString("  řádek 2: některé obrázky se nepodařilo stáhnout (1), %1").arg(b1), ""}));
+    QVERIFY(QFile::exists(dir.filePath("out/a3.jpg")));
+    QVERIFY(QFile::exists(dir.filePath("out/b3.jpg")));
+}
+
+void TestCli::hostThatIsDownFailsTheRestAtOnce()
+{
+    // A port nobody listens on: every connection is refused.
+    int port = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+        QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0);
+        port = ntohs(a.sin_port);
+        ::close(fd);   // bound, never listened on: refused from now on
+    }
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = run({QString("http://127.0.0.1:%1/i/1.jpg").arg(port), QString("http://127.0.0.1:%1/i/100.jpg").arg(port),
+                          "-o", dir.path(), "--on-error", "skip"});
+    const qint64 ms = clock.elapsed();
+    QCOMPARE(r.exitCode, 1);
+    const QStringList errors = r.err.split('\n');
+    // The first image's attempt and its retry reach no server; the other 99 are not tried.
+    QVERIFY2(!errors.at(0).contains("Server je nedostupný"), qPrintable(errors.at(0)));
+    QCOMPARE(errors.filter(QRegularExpression("^\\d+\\.jpg: Server je nedostupný$")).size(), 99);
+    QVERIFY2(r.err.contains("Staženo 0 obrázků, 100 obrázků se nepodařilo stáhnout."), qPrintable(r.err));
+    QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));   // a retry's second, not 99 images' retries
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+void TestCli::retryAfterPausesTheHost()
+{
+    TestServer server;
+    Reply busy;
+    busy.status = 503;
+    busy.body = "busy";
+    busy.headers.push_back({"Retry-After", "1"});
+    server.route("/p/1.jpg", std::vector<Reply>{busy, Reply::with(make_jpeg(QSize(8, 9)))});
+    Reply second = Reply::with(make_jpeg(QSize(8, 11)));
+    second.delayMs = 200;   // it ends after the 503 has come
+    server.route("/p/2.jpg", second);
+    server.route("/p/3.jpg", Reply::with(make_jpeg(QSize(8, 12))));
+    QTemporaryDir dir;
+    // Two at once: image 3 would follow image 2 as it ends, well within the second.
+    const Result r = run({server.url("/p/1.jpg"), server.url("/p/3.jpg"), "-o", dir.path(), "-j", "2",
+                          "--no-prefetch"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    std::optional<std::chrono::steady_clock::time_point> refused, third;
+    for (const ReceivedRequest& q : server.log()) {
+        if (q.path == "/p/1.jpg" && !refused)
+            refused = q.at;
+        if (q.path == "/p/3.jpg")
+            third = q.at;
+    }
+    QVERIFY(refused && third);
+    // The whole server waited the second it asked for, not only image 1.
+    QVERIFY2(*third - *refused >= std::chrono::milliseconds(900),
+             qPrintable(QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(*third - *refused).count())));
+}
+
+void TestCli::requestOptionsReachTheServer()
+{
+    TestServer server;
+    server.route("/r/1.jpg", Reply::with(make_jpeg(QSize(8, 9))));
+    server.route("/r/2.jpg", Reply::with(make_jpeg(QSize(8, 10))));
+    QTemporaryDir dir;
+    const QString cookies = dir.filePath("cookies.txt");
+    write_file(cookies, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tcookie-secret\n");
+    const Result r = run({server.url("/r/1.jpg"), server.url("/r/2.jpg"), "-o", dir.filePath("o"), "--user-agent",
+                          "Galerie/2 (test)", "--header", "X-Gallery: one", "--header", "Authorization: Bearer hdr-secret",
+                          "--cookies", cookies, "-v"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto log = server.log();
+    QCOMPARE(log.size(), size_t(2));
+    for (const ReceivedRequest& q : log) {
+        QCOMPARE(q.values("user-agent"), std::vector<std::string>{"Galerie/2 (test)"});
+        QCOMPARE(q.values("x-gallery"), std::vector<std::string>{"one"});
+        QCOMPARE(q.values("authorization"), std::vector<std::string>{"Bearer hdr-secret"});
+        QCOMPARE(q.values("cookie"), std::vector<std::string>{"session=cookie-secret"});
+    }
+    // -v: each request and its reply's status, and never a header's or a cookie's value.
+    QCOMPARE(r.err, QString("GET %1: 200\nGET %2: 200\n").arg(server.url("/r/1.jpg"), server.url("/r/2.jpg")));
+}
+
+void TestCli::certificatesTrusted_data()
+{
+    QTest::addColumn<QString>("how");   // an option, or a variable of the environment
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the system's only") << "" << 3;
+    QTest::newRow("--cacert") << "--cacert" << 0;
+    QTest::newRow("CURL_CA_BUNDLE") << "CURL_CA_BUNDLE" << 0;
+    QTest::newRow("SSL_CERT_FILE") << "SSL_CERT_FILE" << 0;
+}
+
+void TestCli::certificatesTrusted()
+{
+    QFETCH(QString, how);
+    TestServer server(true);
+    server.route("/c/1.jpg", Reply::with(make_jpeg(QSize(8, 9))));
+    server.route("/c/2.jpg", Reply::with(make_jpeg(QSize(8, 10))));
+    QTemporaryDir dir;
+    // The certificate names localhost.
+    QStringList args{QString("https://localhost:%1/c/1.jpg").arg(server.port()),
+                     QString("https://localhost:%1/c/2.jpg").arg(server.port()), "-o", dir.path()};
+    QProcess p;
+    QProcessEnvironment env = environment();
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"})
+        env.remove(name);
+    if (how == "--cacert")
+        args << how << TestServer::certificateFile();
+    else if (!how.isEmpty())
+        env.insert(how, TestServer::certificateFile());
+    p.setProcessEnvironment(env);
+    p.start(PIXLOVEC_PROGRAM, args);
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QTEST(p.exitCode(), "exitCode");
+    if (p.exitCode() != 0)
+        QVERIFY2(err.startsWith("1.jpg: Certifikát serveru není důvěryhodný"), qPrintable(err));
+    else
+        QVERIFY(QFile::exists(dir.filePath("2.jpg")));
+}
+
+void TestCli::manPageAgreesWithHelp()
+{
+    const Result help = run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    const QString man = QString::fromUtf8(read_file(PIXLOVEC_MAN_PAGE));
+    QVERIFY(!man.isEmpty());
+    auto section = [&](const QString& name) {
+        const qsizetype from = man.indexOf(".SH " + name + "\n");
+        const qsizetype to = man.indexOf("\n.SH ", from + 1);
+        return from < 0 ? QString() : man.mid(from, to - from);
+    };
+    // The man page's entries of OPTIONS by long name: the line that names
+    // the option and the text up to the next entry, "\-" read as "-".
+    std::map<QString, QString> entries;
+    const QStringList blocks = section("OPTIONS").split("\n.TP\n").mid(1);
+    for (const QString& block : blocks) {
+        QString text = block.section("\n.PP\n", 0, 0);
+        text.replace("\\-", "-");
+        const auto name = QRegularExpression("--([a-z-]+)").match(text.section('\n', 0, 0));
+        QVERIFY2(name.hasMatch(), qPrintable(text));
+        entries[name.captured(1)] = text;
+    }
+    // Every option --help lists has an entry with its short name and its default, and no other.
+    std::set<QString> listed;
+    QString current;
+    for (const QString& line : help.out.split('\n')) {
+        const auto option = QRegularExpression("^  (?:-(\\w), |    )--([a-z-]+)").match(line);
+        if (option.hasMatch()) {
+            current = option.captured(2);
+            listed.insert(current);
+            QVERIFY2(entries.count(current), qPrintable("not in the man page: --" + current));
+            const QString entryLine = entries[current].section('\n', 0, 0);
+            if (!option.captured(1).isEmpty())
+                QVERIFY2(entryLine.contains(" -" + option.captured(1) + " "), qPrintable(entryLine));
+        }
+        const auto fallback = QRegularExpression("\\(výchozí: ([0-9a-z]+)[,) ]").match(line);
+        if (fallback.hasMatch() && !current.isEmpty())
+            QVERIFY2(entries[current].contains("Default: " + fallback.captured(1)),
+                     qPrintable("--" + current + ": " + fallback.captured(1)));
+    }
+    for (const auto& [name, text] : entries)
+        QVERIFY2(listed.count(name), qPrintable("not in --help: --" + name));
+
+    // Every key of the settings file, the environment, and the exit codes.
+    const QString settings = section("SETTINGS");
+    for (const SettingRow& row : settings_table())
+        QVERIFY2(QRegularExpression(QString("\\.BR? (.*[\" ])?%1\\b").arg(row.key)).match(settings).hasMatch(), row.key);
+    for (const char* name : {"http_proxy", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        QVERIFY2(section("ENVIRONMENT").contains(name), name);
+        QVERIFY2(help.out.contains(name), name);
+    }
+    for (const char* code : {"0", "1", "2", "3", "4", "129", "130", "141", "143"}) {
+        QVERIFY2(QRegularExpression(QString("\\.BR? (.*[\" ])?%1\\b").arg(code)).match(section("EXIT STATUS")).hasMatch(), code);
+        QVERIFY2(help.out.contains(QString(" %1 ").arg(code)), code);
+    }
+    QVERIFY(!section("EXAMPLES").isEmpty());
+}
+
+void TestCli::folderMadeWhole()
+{
+    TestServer server;
+    const QByteArray picture = make_jpeg(QSize(9, 9));
+    server.route("/f/1.jpg", Reply::with(make_jpeg(QSize(9, 8))));
+    server.route("/f/2.jpg", Reply::with(picture));
+    QTemporaryDir dir;
+    // Relative to the current folder, as mkdir -p takes it.
+    const Result r = run({server.url("/f/1.jpg"), server.url("/f/2.jpg"), "-o", "a/b/c"}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(read_file(dir.filePath("a/b/c/2.jpg")), picture);
+
+    // A level that is a file is named, with its reason, under the C locale too.
+    write_file(dir.filePath("afile"), "x");
+    const Result f = run({server.url("/f/1.jpg"), server.url("/f/2.jpg"), "-o", dir.filePath("afile/b/c")},
+                         dir.path(), "C");
+    QCOMPARE(f.exitCode, 3);
+    QCOMPARE(f.err, QString("Složku %1/afile nelze vytvořit: soubor tohoto jména už existuje.\n").arg(dir.path()));
+}
+
+void TestCli::closedPipeEndsAsStop()
+{
+    TestServer server;
+    for (int i = 1; i <= 50; ++i) {
+        Reply reply = Reply::with(make_jpeg(QSize(10, 10 + i)));
+        reply.delayMs = 20;   // the reader has gone long before the last one
+        server.route(QString("/h/%1.jpg").arg(i), reply);
+    }
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setWorkingDirectory(dir.path());
+    const QString command = QString("'%1' '%2' '%3' -j 1 -o out | head -1; echo \"exit ${PIPESTATUS[0]}\"")
+                                .arg(PIXLOVEC_PROGRAM, server.url("/h/1.jpg"), server.url("/h/50.jpg"));
+    p.start("bash", {"-c", command});
+    QVERIFY(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith("1.jpg: Stažen, "), qPrintable(lines.at(0)));
+    // 128 + SIGPIPE, as the shell reports a pipe's end, but the job ended as Stop ends it.
+    QCOMPARE(lines.at(1), QString("exit 141"));
+    const QStringList files = QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QVERIFY(files.size() < 50);
+    for (const QString& f : files)
+        QVERIFY2(QRegularExpression("^\\d+\\.jpg$").match(f).hasMatch(), qPrintable(f));   // nothing partial
+
+    // What was saved is in the history.
+    auto opened = SeriesHistory::open(m_home->filePath("data/Pixlovec/historie.sqlite"));
+    QVERIFY(std::holds_alternative<SeriesHistory::Opened>(opened));
+    const auto& history = *std::get<SeriesHistory::Opened>(opened).history;
+    const auto series = history.list();
+    QCOMPARE(series.size(), size_t(1));
+    qint64 recorded = 0;
+    for (const auto& [number, image] : history.images(series.front().id))
+        recorded += image.state == ImageState::Saved;
+    QCOMPARE(recorded, qint64(files.size()));
+}
+
+void TestCli::progressOnStderrWithStdoutToAFile()
+{
+    TestServer server;
+    for (int i = 1; i <= 4; ++i) {
+        Reply r = Reply::with(make_jpeg(QSize(30, 30 + i)));
+        r.delayMs = 150;   // time for the line to be redrawn
+        server.route(QString("/t/%1.jpg").arg(i), r);
+    }
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log");
+    const Terminal t = runInTerminal({server.url("/t/1.jpg"), server.url("/t/4.jpg"), "-o", dir.filePath("o")}, log);
+    QCOMPARE(t.exitCode, 0);
+    // The status line on the terminal (stderr), a line for each image in the file.
+    QVERIFY2(t.raw.count('\r') > 4, t.raw.constData());
+    const QStringList status_lines = t.screen.filter(QRegularExpression("^Obrázek \\d+ z 4, "));
+    QCOMPARE(status_lines.size(), 1);
+    QVERIFY(t.screen.filter("Stažen,").isEmpty());
+    const QString out = QString::fromUtf8(read_file(log));
+    QVERIFY(plain(out));
+    QCOMPARE(out.split('\n').size(), 6);
+    QVERIFY2(out.startsWith("1.jpg: Stažen, "), qPrintable(out));
+    QVERIFY(out.endsWith("Všechny obrázky byly staženy.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

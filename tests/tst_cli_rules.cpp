@@ -3,6 +3,7 @@
 #include "cli/batch_file.h"
 #include "cli/options.h"
 #include "cli/status_line.h"
+#include "cli/time_left.h"
 
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void inputs();
     void statusLine_data();
     void statusLine();
+    void timeLeft_data();
+    void timeLeft();
 };
 
 void TestCliRules::options_data()
@@ -77,6 +80,42 @@ void TestCliRules::options_data()
     CliOptions dashed;
     dashed.first = "-odd.jpg";
     QTest::newRow("an address after --") << QStringList{"--", "-odd.jpg"} << dashed << "";
+
+    CliOptions transfers = two;
+    transfers.cacert = "/etc/ca.pem";
+    transfers.timeout = 15;
+    transfers.verbose = true;
+    transfers.settings.set(&Nastaveni::headers, QString("X-A: 1\nX-B: 2"));
+    transfers.settings.set(&Nastaveni::user_agent, QString("Galerie/2"));
+    transfers.settings.set(&Nastaveni::pause_min, 0.5);
+    transfers.settings.set(&Nastaveni::pause_max, 2.0);
+    transfers.settings.set(&Nastaveni::max_speed, 500);
+    transfers.settings.set(&Nastaveni::prefetch, false);
+    transfers.settings.set(&Nastaveni::history, false);
+    transfers.settings.set(&Nastaveni::placeholders, false);
+    QTest::newRow("transfers and the settings' switches")
+        << QStringList{a, b, "--cacert", "/etc/ca.pem", "--timeout=15", "-v", "--header", "X-A: 1", "--header=X-B: 2",
+                       "--user-agent", "Galerie/2", "--wait", "0.5-2", "--limit-rate", "500k", "--no-prefetch",
+                       "--no-history", "--keep-copies"}
+        << transfers << "";
+    CliOptions glued = two;
+    glued.name = "c2";
+    QTest::newRow("a base glued to -n that is no wget flag") << QStringList{a, b, "-nc2"} << glued << "";
+    glued.name = "c";
+    QTest::newRow("a base apart") << QStringList{a, b, "-n", "c"} << glued << "";
+
+    // wget's flags would be read as a short option with a value glued on.
+    QTest::newRow("wget -nc") << QStringList{a, b, "-nc"} << CliOptions{} << "„-nc“ je přepínač programu wget, ne -n c; obrázky, které už ve složce jsou, přeskočí --skip-existing";
+    QTest::newRow("wget -nv") << QStringList{a, b, "-nv"} << CliOptions{} << "jen chyby vypisuje -q";
+    QTest::newRow("wget -nd") << QStringList{"-nd", a, b} << CliOptions{} << "obrázky ukládá do -o SLOŽKA";
+    QTest::newRow("a header without a colon") << QStringList{a, b, "--header", "X-A"} << CliOptions{}
+                                              << "--header „X-A“: ";
+    QTest::newRow("a wait that goes down") << QStringList{a, b, "--wait", "3-1"} << CliOptions{}
+                                           << "--wait čeká sekundy od 0 do 600, MIN nebo MIN-MAX, ne „3-1“";
+    QTest::newRow("a rate in words") << QStringList{a, b, "--limit-rate", "fast"} << CliOptions{}
+                                     << "--limit-rate čeká rychlost v bajtech za sekundu";
+    QTest::newRow("timeout 0") << QStringList{a, b, "--timeout", "0"} << CliOptions{}
+                               << "--timeout čeká číslo od 1 do 3600, ne „0“";
 
     QTest::newRow("unknown long") << QStringList{a, b, "--bogus"} << CliOptions{} << "„--bogus“";
     QTest::newRow("unknown short") << QStringList{"-x", a} << CliOptions{} << "„-x“";
@@ -201,17 +240,20 @@ void TestCliRules::inputs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("counterIsNumber");
 
     QTest::newRow("names as the server's") << QStringList{"http://x/g/img007.jpg", "http://x/g/img120.jpg"} << "/cwd"
-                                           << "img" << 3 << "7";
+                                           << "img" << 3 << "7" << true;
     QTest::newRow("a query and a fragment") << QStringList{"http://x/p12.png?size=2#top", "http://x/p15.png?size=2#top"}
-                                            << "/cwd" << "p" << 2 << "12";
+                                            << "/cwd" << "p" << 2 << "12" << true;
     QTest::newRow("a folder per image") << QStringList{"http://x/01/photo.jpg", "http://x/09/photo.jpg"} << "/cwd"
-                                        << "photo" << 2 << "1";
-    QTest::newRow("only digits") << QStringList{"http://x/0005.jpg", "http://x/0010.jpg"} << "/cwd" << "" << 4 << "5";
+                                        << "photo" << 2 << "1" << true;
+    QTest::newRow("only digits") << QStringList{"http://x/0005.jpg", "http://x/0010.jpg"} << "/cwd" << "" << 4 << "5" << true;
+    QTest::newRow("descending") << QStringList{"http://x/g/img120.jpg", "http://x/g/img007.jpg"} << "/cwd" << "img" << 3
+                                << "120" << true;
     QTest::newRow("given") << QStringList{"http://x/img007.jpg", "http://x/img120.jpg", "-o", "out", "-n", "y", "-w",
                                           "1", "-c", "0"}
-                           << "out" << "y" << 1 << "0";
+                           << "out" << "y" << 1 << "0" << false;
 }
 
 void TestCliRules::inputs()
@@ -230,6 +272,7 @@ void TestCliRules::inputs()
     QCOMPARE(v.nazev_souboru, name);
     QCOMPARE(v.delka_cisla, width);
     QCOMPARE(v.pocitat_obrazky_od, counter);
+    QTEST(v.citac_je_cislo, "counterIsNumber");
 }
 
 void TestCliRules::statusLine_data()
@@ -238,17 +281,18 @@ void TestCliRules::statusLine_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<qint64>("left");   // -1: not known
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("at the start") << 0ll << 10ll << 0ll << 0ll << "Obrázek 1 z 10, 0 bajtů";
-    QTest::newRow("bytes only") << 0ll << 10ll << 500ll << 1000ll << "Obrázek 1 z 10, 500 bajtů, 500 B/s";
-    QTest::newRow("under way") << 2ll << 10ll << 61440ll << 2000ll
+    QTest::newRow("at the start") << 0ll << 10ll << 0ll << 0ll << -1ll << "Obrázek 1 z 10, 0 bajtů";
+    QTest::newRow("bytes only") << 0ll << 10ll << 500ll << 1000ll << -1ll << "Obrázek 1 z 10, 500 bajtů, 500 B/s";
+    QTest::newRow("under way") << 2ll << 10ll << 61440ll << 2000ll << 8ll
                                << "Obrázek 3 z 10, 61 440 bajtů, 31 kB/s, zbývá 8 s";
-    QTest::newRow("minutes") << 1ll << 100ll << 2600000ll << 2000ll
+    QTest::newRow("minutes") << 1ll << 100ll << 2600000ll << 2000ll << 198ll
                              << "Obrázek 2 z 100, 2 600 000 bajtů, 1,3 MB/s, zbývá 3 min 18 s";
-    QTest::newRow("hours") << 1ll << 5000ll << 1000ll << 1000ll
+    QTest::newRow("hours") << 1ll << 5000ll << 1000ll << 1000ll << 4980ll
                            << "Obrázek 2 z 5000, 1 000 bajtů, 1 kB/s, zbývá 1 h 23 min";
-    QTest::newRow("all in") << 10ll << 10ll << 2048ll << 4000ll << "Obrázek 10 z 10, 2 048 bajtů, 512 B/s";
+    QTest::newRow("all in") << 10ll << 10ll << 2048ll << 4000ll << 3ll << "Obrázek 10 z 10, 2 048 bajtů, 512 B/s";
 }
 
 void TestCliRules::statusLine()
@@ -257,8 +301,54 @@ void TestCliRules::statusLine()
     QFETCH(qint64, total);
     QFETCH(qint64, bytes);
     QFETCH(qint64, elapsedMs);
+    QFETCH(qint64, left);
     QFETCH(QString, line);
-    QCOMPARE(status_line({done, total, bytes, elapsedMs}), line);
+    JobFigures f{done, total, bytes, elapsedMs, std::nullopt};
+    if (left >= 0)
+        f.leftSeconds = left;
+    QCOMPARE(status_line(f), line);
+}
+
+void TestCliRules::timeLeft_data()
+{
+    // Samples "ms:permille:done", one a redraw; what the line shows after
+    // each ("-": nothing).
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("samples");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a steady rate") << 10ll << "0:0:0 1000:100:1 2000:200:2 5000:500:5 8000:800:8 9000:900:9 10000:1000:10"
+                                   << "- 9 8 5 2 1 -";
+    QTest::newRow("too early to tell") << 10ll << "0:0:0 500:50:0" << "- -";
+    // The whole job's rate would say 10 s.
+    QTest::newRow("the last seconds' rate") << 10ll << "0:0:0 5000:50:0 10000:100:1 15000:600:6"
+                                            << "- 95 90 4";
+    QTest::newRow("a stall in the middle hides it") << 10ll << "0:0:0 2000:200:2 4000:400:4 9500:400:4"
+                                                    << "- 8 6 -";
+    // A large last image slows the rate to a tenth: the figure counts down and never climbs.
+    QTest::newRow("a slow last image") << 10ll
+                                       << "0:0:0 1000:200:2 2000:400:4 3000:600:6 4000:800:8 5000:900:9 6000:910:9 "
+                                          "7000:920:9 9000:940:9 12000:970:9 15000:990:9"
+                                       << "- 4 3 2 1 1 1 1 1 1 1";
+    QTest::newRow("one image, slowing") << 1ll << "0:0:0 1000:500:0 2000:600:0 3000:650:0 4000:700:0"
+                                        << "- 1 1 1 1";
+}
+
+void TestCliRules::timeLeft()
+{
+    QFETCH(qint64, total);
+    QFETCH(QString, samples);
+    QFETCH(QString, shown);
+    std::vector<ProgressSample> history;
+    std::optional<TimeLeft> left;
+    QStringList seen;
+    for (const QString& sample : samples.split(' ')) {
+        const QStringList parts = sample.split(':');
+        history.push_back({parts.at(0).toLongLong(), parts.at(1).toLongLong(), parts.at(2).toLongLong()});
+        left = time_left(history, total, left);
+        seen << (left ? QString::number(seconds_at(*left, history.back().ms)) : QStringLiteral("-"));
+    }
+    QCOMPARE(seen.join(' '), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

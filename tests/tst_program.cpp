@@ -113,6 +113,12 @@ void TestProgram::commandLine_data()
     QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"} << 2 << "" << "„--bogus“";
     QTest::newRow("one address") << QStringList{"-platform", "offscreen", "obr1.jpg"} << 2 << ""
                                  << "Nejsou vyplněny obě adresy.";
+    // The window with nowhere to show it: the way without one, not Qt's abort.
+    for (const QStringList& args : {QStringList{}, QStringList{"-style", "fusion"}})
+        QTest::addRow("no display, %d arguments", int(args.size()))
+            << args << 2 << ""
+            << "pixlovec: není spuštěno grafické prostředí (proměnná DISPLAY ani WAYLAND_DISPLAY není nastavena),\n"
+               "okno programu nelze otevřít. Bez okna se série stáhne příkazem\n  pixlovec PRVNÍ POSLEDNÍ -o SLOŽKA\n";
 }
 
 void TestProgram::commandLine()
@@ -134,8 +140,9 @@ void TestProgram::commandLine()
     const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     if (out.endsWith(QChar(0x2026))) {
         QVERIFY2(stdoutText.startsWith(out.chopped(1)), qPrintable(stdoutText));
-        QVERIFY(stdoutText.count('\n') <= 60);
-        for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
+        // Every option with its default, the files, the environment, the exit codes and examples.
+        QVERIFY(stdoutText.count('\n') <= 110);
+        for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  129 ", "\n  141 "})
             QVERIFY2(stdoutText.contains(code), code);   // the exit codes
     } else {
         QCOMPARE(stdoutText, out);

@@ -5,6 +5,7 @@
 #include "job/hlavicky.h"
 #include "net/cookies_file.h"
 #include "net/early_request.h"
+#include "net/host_health.h"
 
 #include "fixtures.h"
 
@@ -30,6 +31,8 @@ private slots:
     void cookiesFileThatCannotBeRead();
     void nextImageDue_data();
     void nextImageDue();
+    void hostHealth_data();
+    void hostHealth();
 
 private:
     QTemporaryDir dir;
@@ -202,4 +205,48 @@ void TestRequestRules::nextImageDue()
 }
 
 QTEST_GUILESS_MAIN(TestRequestRules)
+void TestRequestRules::hostHealth_data()
+{
+    // Attempts to one host, each "u" (reached no server), "r" (reached), or
+    // "STATUS/SECONDS" (reached, answered with a Retry-After); then whether
+    // it is down and how long after the last attempt it is paused (ms, -1: not).
+    QTest::addColumn<QString>("attempts");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("pausedMs");
+
+    QTest::newRow("nothing yet") << "" << false << -1;
+    QTest::newRow("one refusal") << "u" << false << -1;
+    QTest::newRow("two in a row") << "u u" << true << -1;
+    QTest::newRow("a reply between") << "u r u" << false << -1;
+    QTest::newRow("a reply, then two") << "r u u" << true << -1;
+    QTest::newRow("an error status is a reply") << "u 500/0 u" << false << -1;
+    QTest::newRow("429 pauses the host") << "429/5" << false << 5000;
+    QTest::newRow("503 pauses the host") << "r 503/2" << false << 2000;
+    QTest::newRow("a pause is capped") << "503/3600" << false << 60000;
+    QTest::newRow("a longer pause stands") << "429/30 429/1" << false << 30000;
+    QTest::newRow("404 with Retry-After is no pause") << "404/5" << false << -1;
+}
+
+void TestRequestRules::hostHealth()
+{
+    QFETCH(QString, attempts);
+    QFETCH(bool, down);
+    QFETCH(int, pausedMs);
+    const auto now = HostHealth::Clock::now();
+    HostHealth h;
+    for (const QString& a : attempts.split(' ', Qt::SkipEmptyParts)) {
+        HostAttempt attempt;
+        attempt.reached = a != "u";
+        if (a.contains('/')) {
+            attempt.status = a.section('/', 0, 0).toLong();
+            attempt.retryAfterMs = a.section('/', 1).toLongLong() * 1000;
+        }
+        h = after_attempt(h, attempt, now, 60000);
+    }
+    QCOMPARE(host_down(h), down);
+    const auto paused = host_paused(h, now);
+    QCOMPARE(paused ? int(std::chrono::duration_cast<std::chrono::milliseconds>(*paused - now).count()) : -1, pausedMs);
+    QVERIFY(!host_paused(h, now + std::chrono::milliseconds(60001)));
+}
+
 #include "tst_request_rules.moc"

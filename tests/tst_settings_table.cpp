@@ -252,6 +252,17 @@ void TestSettingsTable::commandLineTakesTheRow_data()
         std::visit(
             Overloaded{
                 [&](int Nastaveni::* m) {
+                    if (r.option.read) {
+                        // A rate as curl writes it: bytes, or KiB and MiB with k and M; whole KiB/s.
+                        const std::pair<const char*, int> rates[] = {{"0", 0}, {"1", 1}, {"2048", 2}, {"500k", 500},
+                                                                     {"2M", 2048}};
+                        for (const auto& [text, kib] : rates)
+                            taken({name, text}, [&](Nastaveni& n) { n.*m = kib; });
+                        for (const QString& bad : {QStringLiteral("fast"), QStringLiteral("-1"), QStringLiteral("9G")})
+                            refused({name, bad}, QStringLiteral("pixlovec: %1 čeká %2, ne „%3“")
+                                                     .arg(name, QString::fromUtf8(r.option.readHint), bad));
+                        return;
+                    }
                     for (int end : {v.range.min, v.range.max})
                         taken({name, QString::number(end)}, [&](Nastaveni& n) { n.*m = end; });
                     if (r.option.shortName)
@@ -266,7 +277,7 @@ void TestSettingsTable::commandLineTakesTheRow_data()
                                                  .arg(bad));
                 },
                 [&](bool Nastaveni::* m) {
-                    taken({name}, [&](Nastaveni& n) { n.*m = true; });
+                    taken({name}, [&](Nastaveni& n) { n.*m = !r.option.turnsOff; });
                     refused({name + "=ano"}, QStringLiteral("pixlovec: přepínač %1 nemá hodnotu").arg(name));
                 },
                 [&](const ChoiceField& f) {
@@ -286,7 +297,41 @@ void TestSettingsTable::commandLineTakesTheRow_data()
                         refused({name, "maybe"}, QStringLiteral("pixlovec: %1 čeká %2, ne „maybe“")
                                                      .arg(name, spellings.join(QStringLiteral(" nebo "))));
                 },
-                [&](auto) { QFAIL("no option of this kind yet: add its cases here"); },
+                [&](double Nastaveni::* m) {
+                    // MIN, or MIN-MAX into the row whose floor this one is.
+                    double Nastaveni::* upper = nullptr;
+                    for (const SettingRow& other : settings_table())
+                        if (other.value.floor == m)
+                            upper = std::get<double Nastaveni::*>(other.value.field);
+                    QVERIFY(upper);
+                    taken({name, "2"}, [&](Nastaveni& n) { n.*m = n.*upper = 2; });
+                    taken({name, "0,5-3"}, [&](Nastaveni& n) {
+                        n.*m = 0.5;
+                        n.*upper = 3;
+                    });
+                    taken({name + "=1.25-" + QString::number(v.most)}, [&](Nastaveni& n) {
+                        n.*m = 1.3;
+                        n.*upper = v.most;
+                    });
+                    for (const QString& bad : {QStringLiteral("3-1"), QStringLiteral("chvíli"),
+                                               QString::number(v.most + 1)})
+                        refused({name, bad}, QStringLiteral("pixlovec: %1 čeká sekundy od 0 do %2, MIN nebo "
+                                                            "MIN-MAX, ne „%3“")
+                                                 .arg(name)
+                                                 .arg(v.most)
+                                                 .arg(bad));
+                },
+                [&](QString Nastaveni::* m) {
+                    const QString one = v.check ? QStringLiteral("X-A: 1") : QStringLiteral("Galerie/1.0 (x)");
+                    taken({name, one}, [&](Nastaveni& n) { n.*m = one; });
+                    if (v.shape == TextShape::Lines)
+                        taken({name, "X-A: 1", name, "X-B: 2"}, [&](Nastaveni& n) { n.*m = "X-A: 1\nX-B: 2"; });
+                    if (v.check) {
+                        QVERIFY(v.check("bez dvojtečky"));
+                        refused({name, "bez dvojtečky"},
+                                QStringLiteral("pixlovec: %1 „bez dvojtečky“: %2").arg(name, *v.check("bez dvojtečky")));
+                    }
+                },
             },
             v.field);
     }

@@ -32,7 +32,7 @@ void TestWords::systemErrors_data()
               X = int(FileAction::Run);
     QTest::newRow("a folder in the file's place") << EISDIR << W << "/x/y" << "Soubor /x/y nelze zapsat: na jeho místě je složka.";
     QTest::newRow("a folder to read") << EISDIR << R << "/x/y" << "Soubor /x/y nelze přečíst: je to složka.";
-    QTest::newRow("a file in the folder's place") << EEXIST << F << "/x/g" << "Složku /x/g nelze vytvořit: na jejím místě je soubor.";
+    QTest::newRow("a file in the folder's place") << EEXIST << F << "/x/g" << "Složku /x/g nelze vytvořit: soubor tohoto jména už existuje.";
     QTest::newRow("a file that exists") << EEXIST << W << "/x/y" << "Soubor /x/y nelze zapsat: už existuje.";
     QTest::newRow("missing folder") << ENOENT << W << "/x/y" << "Soubor /x/y nelze zapsat: složka, do které patří, neexistuje.";
     QTest::newRow("missing parent") << ENOENT << F << "/x/g" << "Složku /x/g nelze vytvořit: složka, do které patří, neexistuje.";
@@ -96,8 +96,8 @@ void TestWords::folderErrors_data()
     QTest::addColumn<QString>("window");
     QTest::newRow("parent missing") << ENOENT << "Složku /x/g nelze vytvořit: složka, do které patří, neexistuje."
                                     << "Invalid filename";
-    QTest::newRow("a file there") << EEXIST << "Složku /x/g nelze vytvořit: na jejím místě je soubor."
-                                  << "Složku /x/g nelze vytvořit: na jejím místě je soubor.";
+    QTest::newRow("a file there") << EEXIST << "Složku /x/g nelze vytvořit: soubor tohoto jména už existuje."
+                                  << "Složku /x/g nelze vytvořit: soubor tohoto jména už existuje.";
     QTest::newRow("access") << EACCES << "Složku /x/g nelze vytvořit: přístup odepřen."
                             << "Složku /x/g nelze vytvořit: přístup odepřen.";
 }

@@ -53,6 +53,7 @@ QString reason_for(Failure f)
     case Failure::SharedPlaceholder: return QStringLiteral("Zástupný obrázek: server posílá stejný obrázek pro všechna další čísla");
     case Failure::NoEnd: return QStringLiteral("Série nemá konec: server posílá obrázek pro každé číslo.");
     case Failure::ProgressHandler: return QStringLiteral("Průběh stahování nelze zobrazit");
+    case Failure::HostDown: return QStringLiteral("Server je nedostupný");
     }
     return {};
 }

@@ -21,7 +21,7 @@ const Cause kCauses[] = {
     {EDQUOT, "vyčerpaná kvóta místa na disku"},
     {EISDIR, "na jeho místě je složka", nullptr, "je to složka"},
     {ENOTDIR, "část cesty není složka"},
-    {EEXIST, "už existuje", "na jejím místě je soubor"},
+    {EEXIST, "už existuje", "soubor tohoto jména už existuje"},
     {ENAMETOOLONG, "název je příliš dlouhý"},
     {EMFILE, "program má otevřeno příliš mnoho souborů"},
     {ENFILE, "systém má otevřeno příliš mnoho souborů"},
