@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 enum class ThumbSize { Normal, Large };
@@ -26,6 +27,9 @@ QString thumbnailPath(const QString& root, const QByteArray& uri, ThumbSize size
 
 // The thumbnail at `thumbPath` when it is of the file `uri` as it was at `mtime` (seconds).
 std::optional<QImage> validThumbnail(const QString& thumbPath, const QByteArray& uri, qint64 mtime);
+
+// The tEXt keys of a PNG before its pixels.
+std::map<QByteArray, QByteArray> pngTextKeys(const QByteArray& png);
 
 // Writes `image` with its keys, readable by the user alone, under a
 // temporary name renamed into place, so that no reader sees half a file.
