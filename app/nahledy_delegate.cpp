@@ -41,19 +41,25 @@ void NahledyDelegate::setSide(int side)
 {
     m_side = std::clamp(side, 64, 256);
     m_fonts.clear();
-    m_nameFont = sized(m_side < 96 ? 10 : 12);
     fitNames(m_longest);
 }
 
 void NahledyDelegate::fitNames(const QString& longest)
 {
     m_longest = longest;
-    // One line where the name fits it, more where it does not: cut names
-    // would tell one file from another no better than none.
-    const QFontMetrics fm(m_nameFont);
-    const int width = fm.horizontalAdvance(longest);
-    m_nameLines = std::clamp((width + m_side - 1) / std::max(1, m_side), 1, 4);
-    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(m_side, m_nameLines * fm.lineSpacing()), true))
+    // On one line, in a smaller font where it must be; else on as many lines
+    // as the longest name takes: cut names would tell one file from another
+    // no better than none.
+    const int base = m_side < 96 ? 10 : 12;
+    for (int pixels = base; pixels >= 8; --pixels) {
+        m_nameFont = sized(pixels);
+        m_nameLines = 1;
+        if (QFontMetrics(m_nameFont).horizontalAdvance(longest) <= m_side)
+            return;
+    }
+    m_nameFont = sized(base);
+    const int line = QFontMetrics(m_nameFont).lineSpacing();
+    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(m_side, m_nameLines * line), true))
         ++m_nameLines;
 }
 

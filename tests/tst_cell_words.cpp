@@ -77,11 +77,12 @@ void TestCellWords::fromHistory()
 
 void TestCellWords::offeredAgain()
 {
-    // Whatever has no good file is fetched again on asking; a saved or a waiting one is not.
+    // Whatever came to no good file is fetched again on asking; a saved, a
+    // waiting or a missing one (the server has none) is not.
     for (CellState s : {CellState::Failed, CellState::Stopped, CellState::Copy, CellState::Placeholder,
-                        CellState::Trashed, CellState::Missing, CellState::Damaged})
+                        CellState::Trashed, CellState::Damaged, CellState::Empty})
         QVERIFY(canFetchAgain(s));
-    for (CellState s : {CellState::Saved, CellState::Waiting, CellState::Running})
+    for (CellState s : {CellState::Saved, CellState::Waiting, CellState::Running, CellState::Missing, CellState::Unknown})
         QVERIFY(!canFetchAgain(s));
     QCOMPARE(cellText({7, CellState::Damaged, {}, std::nullopt}), QString("č. 7 – poškozený"));
     QCOMPARE(cellText({7, CellState::Unknown, {}, std::nullopt}), QString("č. 7 – není ve složce"));

@@ -4,13 +4,22 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 ThumbPool::ThumbPool(QString root, int threads, QObject* parent) : QObject(parent), m_root(std::move(root))
 {
     const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
     for (int i = 0; i < n; ++i) {
-        QThread* t = QThread::create([this] { work(); });
-        // SCHED_IDLE on Linux: a thumbnail takes only a core nothing else wants.
-        t->start(QThread::IdlePriority);
+        QThread* t = QThread::create([this] {
+            // The lowest share of a busy core, as `nice 19`: a job's threads
+            // and the window come first, yet thumbnails still come on a
+            // machine that is never idle (SCHED_IDLE would starve them there).
+            ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 19);
+            work();
+        });
+        t->start();
         m_threads.push_back(t);
     }
 }

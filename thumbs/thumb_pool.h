@@ -1,6 +1,6 @@
 #pragma once
-// Thumbnails made on one thread per core, at the system's idle priority so
-// that a running job's threads come first. Work is taken in the order of a
+// Thumbnails made on one thread per core, each at the lowest priority (nice
+// 19) so that a running job's threads come first. Work is taken in the order of a
 // WorkQueue; each thumbnail is handed back on the owner's thread.
 
 #include "thumbs/thumbnail_cache.h"

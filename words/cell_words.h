@@ -41,8 +41,9 @@ constexpr bool showsPicture(CellState s) { return s == CellState::Saved; }
 // Whether "Stáhnout znovu" is offered for the cell.
 constexpr bool canFetchAgain(CellState s)
 {
+    // A missing one is not: the server said it has none.
     return s == CellState::Failed || s == CellState::Stopped || s == CellState::Copy || s == CellState::Placeholder
-        || s == CellState::Trashed || s == CellState::Missing || s == CellState::Damaged || s == CellState::Empty;
+        || s == CellState::Trashed || s == CellState::Damaged || s == CellState::Empty;
 }
 
 // "čeká se", "chybí (404)", "stejný jako č. 12", …; empty for a saved one.
