@@ -44,6 +44,17 @@ void NahledyDelegate::setSide(int side)
     fitNames(m_longest);
 }
 
+namespace {
+
+// A line of a name: the font's whole height, whatever its leading.
+int lineHeight(const QFont& f)
+{
+    const QFontMetrics fm(f);
+    return std::max(fm.height(), fm.lineSpacing());
+}
+
+} // namespace
+
 void NahledyDelegate::fitNames(const QString& longest)
 {
     m_longest = longest;
@@ -51,22 +62,25 @@ void NahledyDelegate::fitNames(const QString& longest)
     // as the longest name takes: cut names would tell one file from another
     // no better than none.
     const int base = m_side < 96 ? 10 : 12;
+    m_nameLines = 1;
     for (int pixels = base; pixels >= 8; --pixels) {
         m_nameFont = sized(pixels);
-        m_nameLines = 1;
-        if (QFontMetrics(m_nameFont).horizontalAdvance(longest) <= m_side)
+        if (fitsWhole(m_nameFont, longest, QSize(m_side, lineHeight(m_nameFont)), true))
             return;
     }
     m_nameFont = sized(base);
-    const int line = QFontMetrics(m_nameFont).lineSpacing();
-    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(m_side, m_nameLines * line), true))
+    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(m_side, nameHeight()), true))
         ++m_nameLines;
+}
+
+int NahledyDelegate::nameHeight() const
+{
+    return m_nameLines * lineHeight(m_nameFont);
 }
 
 QSize NahledyDelegate::cellSize() const
 {
-    const int names = m_nameLines * QFontMetrics(m_nameFont).lineSpacing();
-    return QSize(m_side + 2 * kPad, kPad + m_side + kGap + names + kPad);
+    return QSize(m_side + 2 * kPad, kPad + m_side + kGap + nameHeight() + kPad);
 }
 
 QFont NahledyDelegate::stateFont(const QString& text) const

@@ -29,6 +29,8 @@ public:
     QFont stateFont(const QString& text) const;
     QFont nameFont() const { return m_nameFont; }
     int nameLines() const { return m_nameLines; }
+    // The room of the names under the squares.
+    int nameHeight() const;
 
     static constexpr int kPad = 4;
 

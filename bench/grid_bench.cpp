@@ -156,7 +156,8 @@ int open(const QStringList& a)
     const QStringList files = filesOf(a[0]);
     TForm1 w;
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
     QCoreApplication::processEvents();
     const long mainKb = status_kb("VmRSS:");
     NahledyOkno& grid = *w.nahledy();
@@ -166,7 +167,8 @@ int open(const QStringList& a)
     QElapsedTimer t;
     t.start();
     w.NahledySerie1->trigger();
-    QTest::qWaitForWindowExposed(&grid);
+    if (!QTest::qWaitForWindowExposed(&grid))
+        return 1;
     grid.mrizka->viewport()->repaint();
     const double openMs = t.nsecsElapsed() / 1e6;
 
