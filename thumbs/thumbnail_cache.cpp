@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cstdio>
 
 QByteArray thumbnailUri(const QString& path)
 {
@@ -113,19 +115,23 @@ bool writeThumbnail(const QImage& image, const QString& thumbPath, const QByteAr
         if (newRoot)
             QFile::setPermissions(root, owner);
     }
-    QSaveFile file(thumbPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // A temporary file beside it (0600, as QTemporaryFile makes them),
+    // renamed into place: readers see the old thumbnail or the new, never
+    // half of one. Not synced to disk first: a thumbnail lost to a crash is
+    // made again, and a sync per thumbnail would cost more than its making.
+    QTemporaryFile file(folder + QStringLiteral("/.pixlovec-XXXXXX.png"));
+    if (!file.open())
         return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     // On the image, not the writer: the writer's own texts cannot hold a key with a colon.
     QImage keyed = image;
     keyed.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
     keyed.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
     keyed.setText(QStringLiteral("Software"), QStringLiteral("Pixlovec"));
     QImageWriter writer(&file, "png");
-    if (!writer.write(keyed)) {
-        file.cancelWriting();
+    if (!writer.write(keyed) || !file.flush())
         return false;
-    }
-    return file.commit();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(thumbPath).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
