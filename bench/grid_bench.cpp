@@ -172,8 +172,9 @@ int open(const QStringList& a)
     grid.mrizka->viewport()->repaint();
     const double openMs = t.nsecsElapsed() / 1e6;
 
-    // Scrolled from top to bottom a step per frame; the worst time between
-    // two frames beyond the frame's own 16 ms is the longest stall.
+    // Scrolled from top to bottom a page per frame, each page new cells whose
+    // thumbnails are asked for; the worst time between two frames beyond the
+    // frame's own 16 ms is the longest stall.
     QScrollBar* bar = grid.mrizka->verticalScrollBar();
     QElapsedTimer clock;
     clock.start();
@@ -188,7 +189,7 @@ int open(const QStringList& a)
         peakKb = std::max(peakKb, status_kb("VmRSS:"));
         if (bar->value() >= bar->maximum())
             QCoreApplication::quit();
-        bar->setValue(bar->value() + grid.mrizka->gridSize().height() / 2);
+        bar->setValue(bar->value() + bar->pageStep());
     });
     step.start(16);
     QCoreApplication::exec();

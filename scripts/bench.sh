@@ -18,8 +18,9 @@
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
 #   t  thumbnails ("Náhledy série") of 1000 real 6-megapixel JPEGs, 128 px,
 #      into an empty cache, one thread a core, against vipsthumbnail and
-#      ImageMagick's convert -thumbnail with as many processes; the peers run
-#      at nice 19 as our pool's threads do
+#      ImageMagick's convert -thumbnail with as many processes (vipsthumbnail
+#      with one thread each, as our pool has); the peers run at nice 19 as
+#      our pool's threads do
 #   gw a series of 10 000 pictures in "Náhledy série" on an X server (Xvfb):
 #      the time to open it, the worst stall of the window's thread while it
 #      is scrolled from top to bottom, and its memory above the main window's
@@ -581,7 +582,7 @@ fi
 if want t; then
   run_case t 1000 0 "$RUNS" \
     "pixlovec-pool|pixlovec-pool|env XDG_CACHE_HOME=$o/cache $GRID thumbs $work/t 128" \
-    "vipsthumbnail|pixlovec-pool|nice -n 19 xargs -a $work/t.list -P $(nproc) -n 50 vipsthumbnail -s 128 -o $o/%s.png" \
+    "vipsthumbnail|pixlovec-pool|env VIPS_CONCURRENCY=1 nice -n 19 xargs -a $work/t.list -P $(nproc) -n 50 vipsthumbnail -s 128 -o $o/%s.png" \
     "convert-thumbnail|pixlovec-pool|nice -n 19 xargs -a $work/t.list -P $(nproc) -I{} sh -c 'exec /usr/bin/convert \"\$1\" -thumbnail 128x128 \"\$2/\${1##*/}.png\"' _ {} $o"
   echo "(t) $(du -sh "$work/t" | cut -f1) in $(wc -l < "$work/t.list") files of 3000×2000, $(nproc) threads / processes at once, into an empty cache each run"
 fi
