@@ -65,11 +65,11 @@ void NahledyDelegate::fitNames(const QString& longest)
     m_nameLines = 1;
     for (int pixels = base; pixels >= 8; --pixels) {
         m_nameFont = sized(pixels);
-        if (fitsWhole(m_nameFont, longest, QSize(m_side, lineHeight(m_nameFont)), true))
+        if (fitsWhole(m_nameFont, longest, QSize(nameWidth(), lineHeight(m_nameFont)), true))
             return;
     }
     m_nameFont = sized(base);
-    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(m_side, nameHeight()), true))
+    while (m_nameLines < 4 && !fitsWhole(m_nameFont, longest, QSize(nameWidth(), nameHeight()), true))
         ++m_nameLines;
 }
 
@@ -102,7 +102,7 @@ void NahledyDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const Bunka& b = m_model.at(i);
     const QRect cell = option.rect;
     const QRect square(cell.left() + kPad, cell.top() + kPad, m_side, m_side);
-    const QRect name(cell.left() + kPad, square.bottom() + 1 + kGap, m_side, cell.bottom() - square.bottom() - kGap);
+    const QRect name(cell.left() + 1, square.bottom() + 1 + kGap, nameWidth(), cell.bottom() - square.bottom() - kGap);
     p->save();
     const bool selected = option.state & QStyle::State_Selected;
     if (selected)

@@ -29,8 +29,9 @@ public:
     QFont stateFont(const QString& text) const;
     QFont nameFont() const { return m_nameFont; }
     int nameLines() const { return m_nameLines; }
-    // The room of the names under the squares.
+    // The room of the names under the squares: the cell's whole width.
     int nameHeight() const;
+    int nameWidth() const { return m_side + 2 * kPad - 2; }
 
     static constexpr int kPad = 4;
 

@@ -248,7 +248,7 @@ void TestGridWindow::textsWholeAtEverySize()
             QVERIFY2(f.pixelSize() >= 8, qPrintable(QString("%1 px: %2").arg(side).arg(t)));
             QVERIFY2(fitsWhole(f, t, inner), qPrintable(QString("%1 px: %2").arg(side).arg(t)));
         }
-        QVERIFY2(fitsWhole(d.nameFont(), "x005.jpg", QSize(side, d.nameHeight()), true), qPrintable(QString::number(side)));
+        QVERIFY2(fitsWhole(d.nameFont(), "x005.jpg", QSize(d.nameWidth(), d.nameHeight()), true), qPrintable(QString::number(side)));
         QVERIFY(d.nameFont().pixelSize() >= 8);
         QCOMPARE(grid().mrizka->gridSize(), d.cellSize());
     }
