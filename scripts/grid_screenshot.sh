@@ -23,9 +23,9 @@ Xvfb "$display" -screen 0 1400x720x24 -nolisten tcp &
 xvfb=$!
 sleep 1
 for side in 64 160; do
-  DISPLAY=$display QT_QPA_PLATFORM=xcb "$DRIVER" shot "$work/series" "$side" 15000 2>/dev/null &
+  DISPLAY=$display QT_QPA_PLATFORM=xcb "$DRIVER" shot "$work/series" "$side" 30000 2>/dev/null &
   shot=$!
-  sleep 10   # the thumbnails at nice 19 wait for a busy machine
+  sleep 25   # the thumbnails at nice 19 wait for a busy machine
   DISPLAY=$display import -window root "docs/nahledy-serie-$side.png"
   wait "$shot"
 done
