@@ -36,12 +36,14 @@ HistorieDialog::HistorieDialog(SeriesHistory& history, QWidget* parent) : QDialo
         tabulka->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     otevrit = new QPushButton(QStringLiteral("Otevřít"), this);
     stahnout_nove = new QPushButton(QStringLiteral("Stáhnout nové"), this);
+    nahledy = new QPushButton(QStringLiteral("Náhledy"), this);
     odebrat = new QPushButton(QStringLiteral("Odebrat"), this);
     auto* zavrit = new QPushButton(QStringLiteral("Zavřít"), this);
 
     auto* tlacitka = new QHBoxLayout;
     tlacitka->addWidget(otevrit);
     tlacitka->addWidget(stahnout_nove);
+    tlacitka->addWidget(nahledy);
     tlacitka->addWidget(odebrat);
     tlacitka->addStretch();
     tlacitka->addWidget(zavrit);
@@ -61,6 +63,7 @@ HistorieDialog::HistorieDialog(SeriesHistory& history, QWidget* parent) : QDialo
     connect(otevrit, &QPushButton::clicked, this, [=] { vyber(&HistorieDialog::otevrena); });
     connect(tabulka, &QTableWidget::cellDoubleClicked, this, [=] { vyber(&HistorieDialog::otevrena); });
     connect(stahnout_nove, &QPushButton::clicked, this, [=] { vyber(&HistorieDialog::aktualizovat); });
+    connect(nahledy, &QPushButton::clicked, this, [=] { vyber(&HistorieDialog::ukazat_nahledy); });
     connect(odebrat, &QPushButton::clicked, this, [this] {
         const SeriesInfo* s = vybrana();
         if (!s)
@@ -76,6 +79,7 @@ HistorieDialog::HistorieDialog(SeriesHistory& history, QWidget* parent) : QDialo
         const bool je = vybrana() != nullptr;
         otevrit->setEnabled(je);
         stahnout_nove->setEnabled(je);
+        nahledy->setEnabled(je);
         odebrat->setEnabled(je);
     });
     nacti();

@@ -23,6 +23,7 @@ public:
     QTableWidget* tabulka;
     QPushButton* otevrit;
     QPushButton* stahnout_nove;
+    QPushButton* nahledy;
     QPushButton* odebrat;
 
     // The fields of the main window as the series fills them.
@@ -31,6 +32,8 @@ public:
 signals:
     void otevrena(const SeriesInfo& s);
     void aktualizovat(const SeriesInfo& s);
+    // "Náhledy": the series in the window of thumbnails.
+    void ukazat_nahledy(const SeriesInfo& s);
 
 private:
     void nacti();

@@ -76,6 +76,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     createControls();
     createMenus();
+    createNahledy();
     m_runner = std::make_unique<JobRunner>(
         static_cast<JobView&>(*this), [this](const QString& text) { message_box::showError(this, text); }, HTTPGet1,
         static_cast<JobTimers&>(*this), this);

@@ -21,6 +21,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class NahledWidget;
+class NahledyOkno;
 class PostedTimer;
 class PrubehWidget;
 class SipkyWidget;
@@ -75,6 +76,7 @@ public:
     QAction* StahnoutNove1;
     QAction* HistorieSerii1;
     QAction* ZkontrolovatSlozku1;
+    QAction* NahledySerie1;
     QAction* StahnoutPoskozene1;   // in the listing's menu
     QAction* Nastaveni1;
     QAction* Ukoncit1;
@@ -106,6 +108,7 @@ public:
     void StahnoutNove1Click();
     void HistorieSerii1Click();
     void ZkontrolovatSlozku1Click();
+    void NahledySerie1Click();
     void StahnoutPoskozene1Click();
     void Nastaveni1Click();
     void Ukoncit1Click();
@@ -123,6 +126,9 @@ public:
     std::optional<QString> nahraj_nahled(const QString& cesta);
 
     static QString default_folder();
+
+    // "Náhledy série": made with the window, shown from the menu.
+    NahledyOkno* nahledy() const { return m_nahledy; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +150,13 @@ private:
     void open_row(int radek);
     // The box of an image the desktop could not open (pixlovec_f_open.cpp).
     void imageNotOpened(const QString& cesta, desktop::OpenFailure why);
+    void openFolder(const QString& slozka);
+    // The window of thumbnails (pixlovec_f_nahledy.cpp).
+    void createNahledy();
+    // A job of exactly these numbers of the series the thumbnails show.
+    void stahni_znovu(const std::vector<qint64>& cisla);
+    // The numbers the user moved to the trash, for the history.
+    void zapis_vyhozene(const std::vector<qint64>& cisla);
     // The keyboard (pixlovec_f_keys.cpp).
     void bindKeys();
     void startFromField();
@@ -217,6 +230,7 @@ private:
     HistoryAccess m_historie{this, [this](const QString& text) { zprava_chyba(text); },
                              HistoryRecorder::kWhenJobEnds};
     std::unique_ptr<KontrolaOkna> m_kontrola;
+    NahledyOkno* m_nahledy = nullptr;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.
     struct Zobrazeni {

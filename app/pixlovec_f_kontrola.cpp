@@ -5,6 +5,7 @@
 
 #include "net/job_runner.h"
 #include "app/pixlovec_f_kontrola.h"
+#include "app/nahledy_okno.h"
 
 #include "app/message_box.h"
 #include "app/vypis_model.h"
@@ -81,6 +82,10 @@ void TForm1::zacni_kontrolu(std::vector<CheckedFile> soubory)
     set_vypis_row(1);
     k.vypis = true;
     k.bezi = true;
+    std::optional<SeriesRun> serie;
+    if (const auto key = seriesKey(adresa1->text(), adresa2->text(), k.slozka, k.nazev))
+        serie = SeriesRun{*key, adresa1->text(), adresa2->text(), k.tvar};
+    m_nahledy->showCheck(soubory, k.tvar, k.citac, serie);
     const SeriesShape tvar = k.tvar;
     const qint64 citac = k.citac;
     k.kontrola = std::make_unique<FolderCheck>(
@@ -93,6 +98,7 @@ void TForm1::zacni_kontrolu(std::vector<CheckedFile> soubory)
                     vypis_data->setCell(int(r), 2, cislo_s_mezerami(f[r].size));
                     vypis_data->setTip(int(r), f[r].reason);
                 }
+                m_nahledy->checkChanged(f, radky);
                 naplanuj_obnovu();
             },
             [this](qint64 hotovo, qint64 celkem, qint64 bajtu) {
@@ -179,6 +185,7 @@ void TForm1::StahnoutPoskozene1Click()
     v.pocitat_obrazky_od = QString::number(k.citac);
     const Nastaveni n = nastaveni();
     k.opravovane = citace;
+    m_nahledy->jobOfChosenNumbers();
     observeJob(n);
     m_runner->startUpdate(v, n, run);
     if (!m_job->state().stahovani_bezi && m_kontrola)

@@ -165,6 +165,8 @@ void TForm1::createMenus()
     StahnoutNove1->setShortcuts(QKeySequence::Refresh);
     ZkontrolovatSlozku1 = program->addAction(QStringLiteral("&Zkontrolovat složku"));
     ZkontrolovatSlozku1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    NahledySerie1 = program->addAction(QStringLiteral("Náh&ledy série"));
+    NahledySerie1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     HistorieSerii1 = program->addAction(QStringLiteral("&Historie sérií…"));
     Nastaveni1 = program->addAction(QStringLiteral("Na&stavení…"));
     program->addSeparator();
@@ -186,6 +188,7 @@ void TForm1::createMenus()
     connect(StahnoutNove1, &QAction::triggered, this, [this] { run([this] { StahnoutNove1Click(); }); });
     connect(ZkontrolovatSlozku1, &QAction::triggered, this, [this] { run([this] { ZkontrolovatSlozku1Click(); }); });
     connect(StahnoutPoskozene1, &QAction::triggered, this, [this] { run([this] { StahnoutPoskozene1Click(); }); });
+    connect(NahledySerie1, &QAction::triggered, this, [this] { run([this] { NahledySerie1Click(); }); });
     connect(HistorieSerii1, &QAction::triggered, this, [this] { run([this] { HistorieSerii1Click(); }); });
     connect(Nastaveni1, &QAction::triggered, this, [this] { run([this] { Nastaveni1Click(); }); });
     bindListingEdges();

@@ -4,6 +4,7 @@
 #include "app/pixlovec_f.h"
 
 #include "app/historie_dialog.h"
+#include "app/nahledy_okno.h"
 
 #include "history/history_recorder.h"
 #include "history/series_history.h"
@@ -27,6 +28,8 @@ void TForm1::observeJob(const Nastaveni& n)
     std::vector<JobObserver*> observers;
     if (JobObserver* h = zapis_historie(n))
         observers.push_back(h);
+    // The thumbnails before the listing, whose box at the end waits for the user.
+    observers.push_back(m_nahledy);
     observers.push_back(&m_slova);
     m_job->setObservers(std::move(observers));
 }
@@ -58,6 +61,7 @@ void TForm1::StahnoutNove1Click()
             },
             [this, n](const VstupyOkna& v, const UpdateRun& run) {
                 konec_hledani(QString());
+                m_nahledy->jobOfChosenNumbers();
                 observeJob(n);
                 m_runner->startUpdate(v, n, run);
             },
@@ -110,6 +114,13 @@ void TForm1::HistorieSerii1Click()
         run([&] {
             if (vypln(s))
                 StahnoutNove1Click();
+        });
+    });
+    connect(dialog, &HistorieDialog::ukazat_nahledy, this, [this, vypln, h](const SeriesInfo& s) {
+        run([&] {
+            vypln(s);
+            m_nahledy->showHistory(s, h->images(s.id));
+            NahledySerie1Click();
         });
     });
     dialog->show();

@@ -57,7 +57,11 @@ void TForm1::imageNotOpened(const QString& cesta, desktop::OpenFailure why)
                                         {QStringLiteral("Otevřít složku"), QStringLiteral("Zavřít")});
     if (answer != 0)
         return;
-    const QString slozka = QFileInfo(cesta).absolutePath();
+    openFolder(QFileInfo(cesta).absolutePath());
+}
+
+void TForm1::openFolder(const QString& slozka)
+{
     desktop::openFile(slozka, this, [this, slozka](desktop::OpenFailure why) {
         run([=, this] {
             message_box::show(this, QStringLiteral("Pixlovec"),

@@ -115,6 +115,9 @@ int job(QStringList args)
     QTest::keyClicks(w.delka_cisla, args[4]);
     w.pocitat_obrazky_od->selectAll();
     QTest::keyClicks(w.pocitat_obrazky_od, args[5]);
+    // The thumbnails of the series open beside it, as they fill in during the job.
+    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_GRID"))
+        w.NahledySerie1->trigger();
     QCoreApplication::processEvents();
     const long idleKb = status_kb("VmRSS:");
 

@@ -16,6 +16,16 @@
 #      about 100 KiB, one worker a core, against djpeg on the same files, one
 #      process a core (xargs -P)
 #   r  one file of 4 MiB with the rate limited to 512 KiB/s (max_speed)
+#   t  thumbnails ("Náhledy série") of 1000 real 6-megapixel JPEGs, 128 px,
+#      into an empty cache, one thread a core, against vipsthumbnail and
+#      ImageMagick's convert -thumbnail with as many processes (vipsthumbnail
+#      with one thread each, as our pool has); the peers run at nice 19 as
+#      our pool's threads do
+#   gw a series of 10 000 pictures in "Náhledy série" on an X server (Xvfb):
+#      the time to open it, the worst stall of the window's thread while it
+#      is scrolled from top to bottom, and its memory above the main window's
+#   gj as s with 1000 real JPEGs, with "Náhledy série" open (ours-grid) and
+#      closed (ours); ours-grid/ours above 1: the grid's cost to the job
 #   sw as s, through the real window on an X server (Xvfb), timed from the
 #      click to the newest file, with a fresh window for each run
 #   cli the command line (no window) against curl's globbing on one kept
@@ -45,7 +55,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 pixlovec_install nginx-light curl wget aria2 openssl iproute2 iputils-ping util-linux \
-  libjpeg-turbo-progs imagemagick time xvfb xauth
+  libjpeg-turbo-progs imagemagick time xvfb xauth "${pixlovec_bench_packages[@]}"
 pixlovec_install "${pixlovec_packages[@]}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
@@ -54,8 +64,9 @@ RUNS=${RUNS:-5}
 DELAYED_RUNS=${DELAYED_RUNS:-$RUNS}
 TCP_CC=${TCP_CC:-}
 CASES=("$@")
-[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p c r h H)
+[ ${#CASES[@]} -gt 0 ] || CASES=(s k m b p c r t gw gj h H)
 DRIVER=$PWD/build-bench/bench/pixlovec_bench_driver
+GRID=$PWD/build-bench/bench/pixlovec_grid_bench
 DELAY_LINE=$PWD/build-bench/bench/pixlovec_delay_line
 CLI=$PWD/build-bench/app/pixlovec
 OURS_BEFORE=${OURS_BEFORE:-}
@@ -78,6 +89,7 @@ build_commit() {
   git -C "$src" describe --always --dirty 2>/dev/null || echo "unknown"
 }
 export QT_QPA_PLATFORM=offscreen
+# Thumbnails ("Náhledy série") go to a cache of the run's own, set below.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy
 
 want() { [[ " ${CASES[*]} " == *" $1 "* ]]; }
@@ -138,6 +150,7 @@ trap 'exit 143' TERM HUP
 
 # --- data ---------------------------------------------------------------
 www=$work/www
+export XDG_CACHE_HOME=$work/cache
 mkdir -p "$www"/{s,k,m,b,r,h,H,h50,link} "$work/tmp" "$work/out"
 { want s || want sw || want cli; } && (cd "$www/s" && head -c $((1000 * 20480)) /dev/urandom | split -b 20480 -d -a 4 --additional-suffix=.jpg - img)
 want k && (cd "$www/k" && head -c $((10000 * 1024)) /dev/urandom | split -b 1024 -d -a 5 --additional-suffix=.jpg - img)
@@ -177,6 +190,18 @@ if want c; then
       close $out;
     }' "$work/c" "$work"/c-base?.jpg
   ls -d "$work"/c/x*.jpg > "$work/c.list"
+fi
+# Real pictures, made with Qt's JPEG writer at quality 90: photographs' detail
+# (gradients, shapes, grain). Copies of 20 distinct ones for t; 1000 distinct
+# ones for gj, since a job takes a repeated picture for a placeholder.
+if want t; then
+  "$GRID" make "$work/t" 1000 3000 2000 20
+  ls -d "$work"/t/*.jpg > "$work/t.list"
+fi
+want gw && "$GRID" make "$work/gw" 10000 320 240 50
+if want gj; then
+  mkdir -p "$www/g"
+  "$GRID" make "$www/g" 1000 400 300
 fi
 if want p; then
   convert -size 6000x4000 gradient:skyblue-darkgreen -attenuate 0.4 +noise Gaussian -quality 90 "$work/photo.jpg"
@@ -361,7 +386,7 @@ declare -A server_view
 # Our job with one thing turned off, against the defaults (the row "ours"):
 # what that thing costs. A ratio of 0.97 or more keeps it within 3 %.
 declare -A VARIANT_CONF=([ours-history-off]=$'history=false\n')
-declare -A VARIANT_ENV=([ours-check-off]=PIXLOVEC_BENCH_NO_PICTURE_CHECK=1)
+declare -A VARIANT_ENV=([ours-check-off]=PIXLOVEC_BENCH_NO_PICTURE_CHECK=1 [ours-grid]=PIXLOVEC_BENCH_GRID=1)
 record() { results[$1]+="$2"$'\n'; }
 
 stats() {   # median, min, max of column 1, then the median of column 2
@@ -552,6 +577,40 @@ if want c; then
     "ours|ours|check $work/c x 5 0" \
     "djpeg|ours|xargs -a $work/c.list -P $(nproc) -n 1 djpeg -outfile /dev/null"
   echo "(c) $(du -sh "$work/c" | cut -f1) in $(wc -l < "$work/c.list") files, $(nproc) workers / processes at once"
+fi
+
+if want t; then
+  run_case t 1000 0 "$RUNS" \
+    "pixlovec-pool|pixlovec-pool|env XDG_CACHE_HOME=$o/cache $GRID thumbs $work/t 128" \
+    "vipsthumbnail|pixlovec-pool|env VIPS_CONCURRENCY=1 nice -n 19 xargs -a $work/t.list -P $(nproc) -n 50 vipsthumbnail -s 128 -o $o/%s.png" \
+    "convert-thumbnail|pixlovec-pool|nice -n 19 xargs -a $work/t.list -P $(nproc) -I{} sh -c 'exec /usr/bin/convert \"\$1\" -thumbnail 128x128 \"\$2/\${1##*/}.png\"' _ {} $o"
+  echo "(t) $(du -sh "$work/t" | cut -f1) in $(wc -l < "$work/t.list") files of 3000×2000, $(nproc) threads / processes at once, into an empty cache each run"
+fi
+if want gw; then
+  xdisplay=:$((90 + $$ % 100))
+  Xvfb "$xdisplay" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+  for _ in $(seq "$RUNS"); do
+    rm -rf "$work/gw-conf"
+    env XDG_CONFIG_HOME="$work/gw-conf" XDG_DATA_HOME="$work/gw-conf/data" XDG_CACHE_HOME="$work/gw-conf/cache" \
+      QT_QPA_PLATFORM=xcb DISPLAY="$xdisplay" "$GRID" open "$work/gw" 2>/dev/null
+  done > "$work/gw.rows"
+  col() { sed -E "s/.*$1=([0-9.]+).*/\1/" "$work/gw.rows" | median; }
+  read -r om olo ohi <<<"$(col open_ms)"
+  read -r sm slo shi <<<"$(col worst_stall_ms)"
+  read -r mm mlo mhi <<<"$(col grid_peak_above_kb)"
+  echo "(gw) $(sed -E 's/.*cells=([0-9]+).*/\1/' "$work/gw.rows" | head -1) cells, $RUNS runs (median, min–max):" \
+    "opened in $om ms ($olo–$ohi); worst stall while scrolling $sm ms ($slo–$shi);" \
+    "memory above the main window $(awk -v k="$mm" 'BEGIN{printf "%.1f", k/1024}') MB ($(awk -v a="$mlo" -v b="$mhi" 'BEGIN{printf "%.1f–%.1f", a/1024, b/1024}'))"
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+fi
+if want gj; then
+  run_case gj 1000 0 "$RUNS" \
+    "ours|ours|job $base/g/img00001.jpg $base/g/img01000.jpg $o x 5 1" \
+    "ours-grid|ours|job $base/g/img00001.jpg $base/g/img01000.jpg $o x 5 1"
 fi
 
 # The rate limit: the job's receive rate against the limit set, one transfer.

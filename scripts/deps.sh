@@ -29,6 +29,12 @@ pixlovec_test_packages=(
   attr                    # getfattr shows what a saved file notes of its origin
 )
 
+# Only the benchmarks use these: the thumbnailers "Náhledy série" is measured against.
+pixlovec_bench_packages=(
+  libvips-tools           # vipsthumbnail
+  imagemagick             # convert -thumbnail
+)
+
 # Only the package script uses these: its tools and checks.
 pixlovec_package_packages=(
   dpkg-dev file           # dpkg-shlibdeps and file compute the package's Depends

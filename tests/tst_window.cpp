@@ -388,7 +388,7 @@ void TestWindow::settingsDialog()
     for (QAction* a : program->actions())
         items << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(items, (QStringList{"&Najít poslední obrázek", "S&táhnout nové obrázky", "&Zkontrolovat složku",
-                                 "&Historie sérií…", "Na&stavení…", "-", "&Ukončit"}));
+                                 "Náh&ledy série", "&Historie sérií…", "Na&stavení…", "-", "&Ukončit"}));
 
     QFile::remove(settingsDir.filePath("Pixlovec/Pixlovec.conf"));
 

@@ -1,0 +1,498 @@
+#include "app/nahledy_okno.h"
+
+#include "app/message_box.h"
+#include "app/nahledy_delegate.h"
+#include "app/preview_load.h"
+#include "thumbs/thumb_pool.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSlider>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStep = 16;   // px per Ctrl+plus or minus
+
+CellState stateOfCheck(CheckStatus s)
+{
+    switch (s) {
+    case CheckStatus::Pending: return CellState::Waiting;
+    case CheckStatus::Ok: return CellState::Saved;
+    case CheckStatus::Damaged: return CellState::Damaged;
+    case CheckStatus::Placeholder: return CellState::Placeholder;
+    }
+    return CellState::Unknown;
+}
+
+QString sizeText(int side)
+{
+    return QStringLiteral("Velikost: %1 px").arg(side);
+}
+
+} // namespace
+
+NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Náhledy série"));
+    setObjectName(QStringLiteral("NahledySerie"));
+    m_model = new NahledyModel(this);
+    m_delegate = new NahledyDelegate(*m_model, this);
+
+    mrizka = new QListView(this);
+    mrizka->setObjectName(QStringLiteral("mrizka"));
+    mrizka->setViewMode(QListView::IconMode);
+    mrizka->setMovement(QListView::Static);
+    mrizka->setResizeMode(QListView::Adjust);
+    mrizka->setFlow(QListView::LeftToRight);
+    mrizka->setWrapping(true);
+    mrizka->setUniformItemSizes(true);
+    mrizka->setLayoutMode(QListView::Batched);
+    mrizka->setBatchSize(2000);
+    mrizka->setSpacing(0);
+    mrizka->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mrizka->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mrizka->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    mrizka->setContextMenuPolicy(Qt::CustomContextMenu);
+    mrizka->setModel(m_model);
+    mrizka->setItemDelegate(m_delegate);
+    mrizka->installEventFilter(this);
+
+    velikost = new QSlider(Qt::Horizontal, this);
+    velikost->setObjectName(QStringLiteral("velikost"));
+    velikost->setRange(64, 256);
+    velikost->setSingleStep(kStep);
+    velikost->setPageStep(2 * kStep);
+    velikost->setValue(128);
+    velikost->setToolTip(QStringLiteral("Velikost náhledů (Ctrl+plus, Ctrl+minus)"));
+    velikost_popis = new QLabel(sizeText(256), this);
+    velikost_popis->setMinimumWidth(velikost_popis->sizeHint().width());
+    velikost_popis->setText(sizeText(128));
+
+    auto* dole = new QHBoxLayout;
+    dole->addWidget(velikost_popis);
+    dole->addWidget(velikost, 1);
+    auto* sloupec = new QVBoxLayout(this);
+    sloupec->setContentsMargins(4, 4, 4, 4);
+    sloupec->addWidget(mrizka, 1);
+    sloupec->addLayout(dole);
+
+    nabidka = new QMenu(this);
+    otevrit = nabidka->addAction(QStringLiteral("&Otevřít"));
+    otevrit_slozku = nabidka->addAction(QStringLiteral("Otevřít &složku"));
+    kopirovat = nabidka->addAction(QStringLiteral("&Kopírovat"));
+    nabidka->addSeparator();
+    do_kose = nabidka->addAction(QStringLiteral("&Přesunout do koše"));
+    stahnout_znovu = nabidka->addAction(QStringLiteral("S&táhnout znovu"));
+    connect(otevrit, &QAction::triggered, this, [this] { openCurrent(); });
+    connect(otevrit_slozku, &QAction::triggered, this, [this] {
+        const std::vector<int> cells = selectedCells();
+        for (int i : cells) {
+            if (!m_model->at(i).file.isEmpty()) {
+                emit otevritSlozku(QFileInfo(m_model->at(i).file).absolutePath());
+                return;
+            }
+        }
+    });
+    connect(kopirovat, &QAction::triggered, this, [this] { copySelected(); });
+    connect(do_kose, &QAction::triggered, this, [this] { trashSelected(); });
+    connect(stahnout_znovu, &QAction::triggered, this, [this] { fetchAgain(); });
+
+    connect(velikost, &QSlider::valueChanged, this, [this](int side) { setSide(side); });
+    connect(mrizka, &QListView::customContextMenuRequested, this, [this](QPoint at) { showMenu(at); });
+    connect(mrizka, &QListView::doubleClicked, this, [this] { openCurrent(); });
+    connect(mrizka->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (i.isValid() && showsPicture(m_model->at(i.row()).facts.state))
+            emit vybrana(m_model->at(i.row()).file);
+    });
+    connect(mrizka->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateActions(); });
+    connect(mrizka->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { visibleChanged(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { newCells(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { newCells(); });
+    connect(m_model, &NahledyModel::longerName, this, [this] { layoutCells(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        // A picture saved in sight gets its thumbnail now.
+        if (to.row() >= m_first && from.row() <= m_last)
+            askThumbnails();
+    });
+    layoutCells();
+    updateActions();
+    resize(760, 560);
+}
+
+NahledyOkno::~NahledyOkno() = default;
+
+ThumbPool& NahledyOkno::pool()
+{
+    // Made when first wanted: a window never opened starts no thread.
+    if (!m_pool) {
+        m_pool = std::make_unique<ThumbPool>(thumbnailRoot());
+        m_pool->setSize(thumbSizeFor(m_delegate->side()));
+        connect(m_pool.get(), &ThumbPool::ready, this, [this](int cell, const QImage& image) {
+            if (cell < 0 || size_t(cell) >= m_asked.size())
+                return;
+            // A file that is no picture is not asked about again.
+            m_asked[size_t(cell)] = image.isNull() ? 2 : 0;
+            if (!image.isNull())
+                m_model->setThumbnail(cell, image);
+        });
+    }
+    return *m_pool;
+}
+
+void NahledyOkno::layoutCells()
+{
+    m_delegate->fitNames(m_model->longestName());
+    mrizka->setGridSize(m_delegate->cellSize());
+    mrizka->verticalScrollBar()->setSingleStep(m_delegate->cellSize().height() / 4);
+    mrizka->doItemsLayout();
+    visibleChanged();
+}
+
+void NahledyOkno::setSide(int side)
+{
+    side = std::clamp(side, 64, 256);
+    if (velikost->value() != side) {
+        velikost->setValue(side);   // comes back here
+        return;
+    }
+    velikost_popis->setText(sizeText(side));
+    const int current = mrizka->currentIndex().row();
+    m_delegate->setSide(side);
+    if (m_pool && m_pool->size() != thumbSizeFor(side)) {
+        m_pool->setSize(thumbSizeFor(side));
+        m_model->dropThumbnails();
+        std::fill(m_asked.begin(), m_asked.end(), 0);
+    }
+    layoutCells();
+    if (current >= 0)
+        mrizka->scrollTo(m_model->index(current));
+}
+
+void NahledyOkno::newCells()
+{
+    m_asked.assign(size_t(m_model->count()), 0);
+    if (m_pool)
+        m_pool->clear();
+    layoutCells();
+}
+
+void NahledyOkno::visibleChanged()
+{
+    const QSize grid = mrizka->gridSize();
+    if (grid.isEmpty() || m_model->count() == 0) {
+        m_first = 0;
+        m_last = -1;
+        return;
+    }
+    // The cells are laid out row by row in a uniform grid.
+    const int columns = std::max(1, mrizka->viewport()->width() / grid.width());
+    const int top = mrizka->verticalScrollBar()->value();
+    const int rows = (mrizka->viewport()->height() + grid.height() - 1) / grid.height() + 1;
+    m_first = std::min(m_model->count() - 1, top / grid.height() * columns);
+    m_last = std::min(m_model->count() - 1, m_first + rows * columns - 1);
+    if (m_pool)
+        m_pool->setVisible(m_first, m_last);
+    askThumbnails();
+}
+
+void NahledyOkno::askThumbnails()
+{
+    if (!isVisible() || m_last < m_first)
+        return;
+    // The cells in sight, and a screen either side of them for scrolling on;
+    // the pool makes those in sight first.
+    const int span = m_last - m_first + 1;
+    const int from = std::max(0, m_first - span);
+    const int to = std::min(m_model->count() - 1, m_last + span);
+    ThumbPool& p = pool();
+    p.setVisible(m_first, m_last);
+    for (int i = from; i <= to; ++i) {
+        const Bunka& b = m_model->at(i);
+        if (!showsPicture(b.facts.state) || m_asked[size_t(i)] || m_model->thumbnail(i))
+            continue;
+        m_asked[size_t(i)] = 1;
+        p.request(i, b.file);
+    }
+}
+
+void NahledyOkno::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Beside the main window, where the screen has room, the first time.
+    if (!property("placed").toBool() && parentWidget()) {
+        setProperty("placed", true);
+        const QRect main = parentWidget()->frameGeometry();
+        move(main.right() + 8, main.top());
+    }
+    std::fill(m_asked.begin(), m_asked.end(), 0);
+    visibleChanged();
+}
+
+void NahledyOkno::closeEvent(QCloseEvent* event)
+{
+    // What is in sight is still made, for the cache; the rest is not.
+    if (m_pool)
+        m_pool->dropOffScreen();
+    QWidget::closeEvent(event);
+}
+
+bool NahledyOkno::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mrizka && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { visibleChanged(); }, Qt::QueuedConnection);
+    if (watched == mrizka && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool ctrl = k->modifiers() & Qt::ControlModifier;
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            openCurrent();
+            return true;
+        }
+        if (k->matches(QKeySequence::Copy)) {
+            copySelected();
+            return true;
+        }
+        if (ctrl && (k->key() == Qt::Key_Plus || k->key() == Qt::Key_Equal)) {
+            setSide(m_delegate->side() + kStep);
+            return true;
+        }
+        if (ctrl && k->key() == Qt::Key_Minus) {
+            setSide(m_delegate->side() - kStep);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::vector<int> NahledyOkno::selectedCells() const
+{
+    std::vector<int> cells;
+    for (const QModelIndex& i : mrizka->selectionModel()->selectedIndexes())
+        cells.push_back(i.row());
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+void NahledyOkno::selectCell(int cell)
+{
+    mrizka->setCurrentIndex(m_model->index(cell));
+}
+
+void NahledyOkno::updateActions()
+{
+    const std::vector<int> cells = selectedCells();
+    bool picture = false, again = false, file = false;
+    for (int i : cells) {
+        const Bunka& b = m_model->at(i);
+        picture = picture || showsPicture(b.facts.state);
+        again = again || canFetchAgain(b.facts.state);
+        file = file || !b.file.isEmpty();
+    }
+    otevrit->setEnabled(picture);
+    otevrit_slozku->setEnabled(file);
+    kopirovat->setEnabled(picture);
+    do_kose->setEnabled(picture);
+    stahnout_znovu->setEnabled(again && m_run.has_value());
+}
+
+void NahledyOkno::showMenu(QPoint at)
+{
+    const QModelIndex under = mrizka->indexAt(at);
+    if (under.isValid() && !mrizka->selectionModel()->isSelected(under))
+        mrizka->setCurrentIndex(under);
+    updateActions();
+    nabidka->popup(mrizka->viewport()->mapToGlobal(at));
+}
+
+void NahledyOkno::openCurrent()
+{
+    const QModelIndex i = mrizka->currentIndex();
+    if (i.isValid() && showsPicture(m_model->at(i.row()).facts.state))
+        emit otevritSoubor(m_model->at(i.row()).file);
+}
+
+void NahledyOkno::copySelected()
+{
+    QStringList files;
+    for (int i : selectedCells())
+        if (showsPicture(m_model->at(i).facts.state))
+            files << m_model->at(i).file;
+    if (files.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(QFileInfo(f).absoluteFilePath());
+    // One picture goes as the listing's does: itself at its own size, and its file.
+    if (files.size() == 1) {
+        const PreviewPicture full = load_preview(files.front(), QSize());
+        if (!full.error.isEmpty()) {
+            delete data;
+            message_box::showError(this, full.error);
+            return;
+        }
+        data->setImageData(full.image);
+        if (!full.svg.isEmpty())
+            data->setData(QStringLiteral("image/svg+xml"), full.svg);
+    }
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void NahledyOkno::trashSelected()
+{
+    std::vector<qint64> numbers;
+    QStringList failed;
+    for (int i : selectedCells()) {
+        Bunka b = m_model->at(i);
+        if (!showsPicture(b.facts.state))
+            continue;
+        if (!QFile::moveToTrash(b.file)) {
+            failed << QDir::toNativeSeparators(b.file);
+            continue;
+        }
+        b.facts.state = CellState::Trashed;
+        b.facts.reason = {};
+        m_model->update(b);
+        numbers.push_back(b.facts.number);
+    }
+    updateActions();
+    if (!numbers.empty())
+        emit vyhozeny(numbers);
+    if (!failed.isEmpty())
+        message_box::showError(this, QStringLiteral("Do koše se nepodařilo přesunout: ") + failed.join(QStringLiteral(", ")));
+}
+
+void NahledyOkno::fetchAgain()
+{
+    std::vector<qint64> numbers;
+    for (int i : selectedCells())
+        if (canFetchAgain(m_model->at(i).facts.state))
+            numbers.push_back(m_model->at(i).facts.number);
+    if (!numbers.empty() && m_run)
+        emit stahnoutZnovu(numbers);
+}
+
+void NahledyOkno::jobStarted(const JobStart& s)
+{
+    const bool chosen = std::exchange(m_chosen, false);
+    if (s.run && m_run && s.run->key == m_run->key && chosen)
+        return;   // the same series: its other cells stay as they are
+    m_run = s.run;
+    std::vector<Bunka> cells;
+    if (s.run && !chosen) {
+        cells.resize(size_t(s.count));
+        for (qint64 place = 0; place < s.count; ++place) {
+            Bunka& b = cells[size_t(place)];
+            b.place = place;
+            b.facts.number = s.run->shape.numberAt(place);
+        }
+    }
+    m_model->reset(std::move(cells));
+    updateActions();
+}
+
+void NahledyOkno::imageChanged(const ImageEvent& e)
+{
+    // A transfer's progress changes nothing a cell shows.
+    if (e.report)
+        return;
+    Bunka b;
+    b.facts.number = e.number;
+    b.facts.state = cellState(e.status);
+    b.facts.reason = e.reason;
+    b.place = m_run ? m_run->shape.place(e.number) : e.row - 1;
+    b.file = e.file;
+    if (const int i = m_model->indexOf(e.number); i >= 0) {
+        const Bunka& was = m_model->at(i);
+        if (was.facts.state == b.facts.state && was.file == b.file && was.facts.reason == b.facts.reason)
+            return;
+    }
+    m_model->update(b);
+}
+
+void NahledyOkno::showHistory(const SeriesInfo& s, const std::map<qint64, ImageRecord>& images)
+{
+    m_run = s.run;
+    const SeriesShape& shape = s.run.shape;
+    qint64 last = -1;   // the last place known
+    for (const auto& [number, rec] : images)
+        last = std::max(last, shape.place(number));
+    if (s.lastKnown)
+        last = std::max(last, shape.place(*s.lastKnown));
+    // A history that names absurd numbers is shown no further than a window can.
+    last = std::min<qint64>(last, 1'000'000);
+    std::vector<Bunka> cells;
+    cells.reserve(size_t(last + 1));
+    for (qint64 place = 0; place <= last; ++place) {
+        Bunka b;
+        b.place = place;
+        b.facts.number = shape.numberAt(place);
+        b.facts.state = CellState::Unknown;
+        const auto it = images.find(b.facts.number);
+        if (it != images.end()) {
+            b.facts.state = cellState(it->second.state);
+            b.file = it->second.file;
+            // A saved file that has gone since is a gap now.
+            if (b.facts.state == CellState::Saved && !QFileInfo::exists(b.file))
+                b.facts.state = CellState::Unknown;
+        }
+        cells.push_back(b);
+    }
+    m_model->reset(std::move(cells));
+    updateActions();
+}
+
+Bunka NahledyOkno::cellOfCheck(const CheckedFile& f) const
+{
+    Bunka b;
+    b.place = f.counter - m_checkStart;
+    b.facts.number = m_checkShape.numberAt(b.place);
+    b.facts.state = stateOfCheck(f.status);
+    b.file = f.path;
+    return b;
+}
+
+void NahledyOkno::showCheck(const std::vector<CheckedFile>& files, const SeriesShape& shape, qint64 counterStart,
+                            std::optional<SeriesRun> run)
+{
+    m_run = std::move(run);
+    m_checkShape = shape;
+    m_checkStart = counterStart;
+    std::vector<Bunka> cells;
+    qint64 next = counterStart;   // the counters between files are gaps
+    for (const CheckedFile& f : files) {
+        for (; next < f.counter && f.counter - next < 1'000'000; ++next) {
+            Bunka gap;
+            gap.place = next - counterStart;
+            gap.facts.number = shape.numberAt(gap.place);
+            gap.facts.state = CellState::Unknown;
+            cells.push_back(gap);
+        }
+        cells.push_back(cellOfCheck(f));
+        next = f.counter + 1;
+    }
+    m_model->reset(std::move(cells));
+    updateActions();
+}
+
+void NahledyOkno::checkChanged(const std::vector<CheckedFile>& files, const std::vector<size_t>& changed)
+{
+    for (size_t r : changed)
+        if (r < files.size())
+            m_model->update(cellOfCheck(files[r]));
+}
