@@ -34,6 +34,7 @@ const char* const kHelpEnd =
     "  2    chybné zadání: přepínače, adresy, kontrola vstupů\n"
     "  3    úloha skončila chybou\n"
     "  4    v dávce se některé řádky nepodařily\n"
+    "  5    tuto sérii právě stahuje jiný proces (úloha nebo --new)\n"
     "  130  přerušeno klávesami Ctrl+C, 143 signálem SIGTERM (128 + číslo signálu)\n"
     "\n"
     "Přepínače Qt, například -platform nebo -style, platí pro okno jako u jiných\n"

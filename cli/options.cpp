@@ -71,6 +71,16 @@ std::optional<QString> set_counter(CliOptions& o, const QString& v)
     return std::nullopt;
 }
 
+std::optional<QString> set_forget(CliOptions& o, const QString& v)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || n < 1)
+        return QStringLiteral("pixlovec: --forget čeká číslo série z výpisu --history, ne „%1“").arg(v);
+    o.forget = n;
+    return std::nullopt;
+}
+
 // In the order --help lists them: the job's inputs, the settings, and what to do.
 std::vector<Option> make_options()
 {
@@ -104,6 +114,9 @@ std::vector<Option> make_options()
                       "pokračuje dalším",
                       text(&CliOptions::batch)},
                      {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
+                     {"history", 0, "", "vypsat zapamatované série z historie, s jejich čísly",
+                      flag(&CliOptions::history)},
+                     {"forget", 0, "N", "zapomenout sérii číslo N z historie (čísla vypíše\n--history)", set_forget},
                  });
     return table;
 }

@@ -28,6 +28,9 @@ struct CliOptions {
     bool update = false;
     bool quiet = false;
     QString batch;   // a file of series, one a line
+    // The history of series: list it, or forget the series of that number.
+    bool history = false;
+    std::optional<qint64> forget;
 
     bool operator==(const CliOptions&) const = default;
 };

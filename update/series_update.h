@@ -21,11 +21,24 @@ class QObject;
 class HledaniPosledniho;
 class SeriesHistory;
 
+// The names the user gave for the files, each only when given: the history's
+// own are used otherwise, and a given one that differs is refused.
+struct GivenNames {
+    std::optional<QString> base;
+    std::optional<int> width;
+    std::optional<qint64> counterStart;
+};
+
 // Nothing to fetch: the last number is still `last`.
 struct NothingNew {
     qint64 last = 0;
     int numberWidth = 0;       // the number's fixed width in the address, 0 none
     qint64 deletedSkipped = 0;
+    // The files in the folder reach past the end the server has, in a
+    // series the history does not know: they are named otherwise than the
+    // options say. The furthest of them.
+    std::optional<qint64> misfit;
+    bool historyUnread = false;   // the history could not be read: the folder alone said what was saved
 };
 
 struct UpdateEvents {
@@ -43,10 +56,13 @@ public:
     SeriesUpdate(QObject* owner, TransferSettings base, UpdateEvents events);
     ~SeriesUpdate();
 
-    // The text of the input error when the fields name no series; then no
-    // event follows. `history`: null when the history is off, and the
-    // folder alone says what was saved.
-    std::optional<QString> start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history);
+    // The text of the input error when the fields name no series, or names
+    // that contradict the history's; then no event follows. `history`: null
+    // when the history is off or cannot be read, and the folder alone says
+    // what was saved. A series the history has for the address and folder
+    // is fetched with its own names, base, width and counter.
+    std::optional<QString> start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history,
+                                 const GivenNames& given = {});
     // Ends the search at once; no event follows.
     void stop();
     bool running() const;

@@ -14,7 +14,7 @@ ClosingBox box(bool error, const QString& text)
 ClosingBox finished(const JobOutcome& o)
 {
     if (o.update)
-        return box(o.saved == 0 && o.failed > 0, updateSummary(*o.update));
+        return box(o.saved == 0 && o.update->failed > 0, updateSummary(*o.update));
     if (o.failed == 0)
         return box(false, QStringLiteral("Všechny obrázky byly staženy."));
     QString text = souhrn_ulohy(o.saved, o.failed);
