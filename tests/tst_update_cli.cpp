@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -139,6 +140,9 @@ void TestUpdateCli::pastAKnownGapNightAfterNight()
     const Result first = run({server.url(path(1)), server.url(path(12)), "-o", dir.path(), "-j", "1"});
     QCOMPARE(first.exitCode, 3);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{file(1), file(2), file(3), file(4)}));
+    std::map<int, int> byTheJob;   // the image after the gap may have been asked for early, and cancelled
+    for (int i = 1; i <= 12; ++i)
+        byTheJob[i] = gets(server, path(i));
 
     // The timer's line, with the same default settings: the update goes past
     // the gap, and a gap is no failure.
@@ -151,22 +155,21 @@ void TestUpdateCli::pastAKnownGapNightAfterNight()
         QCOMPARE(r.err, QString());
         QCOMPARE(lines(r.out).last(), QString("Žádné nové obrázky. Poslední je stále č. 012."));
     }
-    // The gap was asked about twice: by the job, and by the first update
-    // that went past it; never again.
-    QCOMPARE(gets(server, path(5)), 2);
+    // The updates fetched each new image once, and asked about the gap
+    // once, the first time they went past it; never again.
     for (int i = 1; i <= 12; ++i) {
-        if (i != 5) {
-            QCOMPARE(gets(server, path(i)), 1);
+        QCOMPARE(gets(server, path(i)) - byTheJob[i], i <= 4 ? 0 : 1);
+        if (i != 5)
             QCOMPARE(read_file(dir.filePath(file(i))), pictures[size_t(i - 1)]);
-        }
     }
 
     // A number that fails for good is named, and the update goes on to the end.
-    serve(server, 14);
+    const auto grownPictures = serve(server, 14);
     Reply broken;
     broken.status = 500;
     broken.body = "error";
-    server.route(path(13), broken);
+    // There for the search's question, failing when fetched.
+    server.route(path(13), std::vector<Reply>{Reply::with(grownPictures[12]), broken});
     const Result grown = run({server.url(path(1)), "--new", "-o", dir.path(), "--retries", "0"});
     QCOMPARE(grown.exitCode, 1);
     QVERIFY2(lines(grown.out).last().startsWith("Stažen 1 nový obrázek (č. 014). 1 obrázek se nepodařilo stáhnout (č. 013)."),
@@ -220,6 +223,20 @@ void TestUpdateCli::killedJobThenNew()
         QCOMPARE(int(image.state), int(ImageState::Saved));
         QCOMPARE(image.file, QDir(dir.path()).absoluteFilePath(file(int(number))));
     }
+
+    // The series listed by its number, and forgotten by it.
+    const QString id = QString::number(all[0].id);
+    const Result listed = run({"--history"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(lines(listed.out).size(), 1);
+    QVERIFY2(listed.out.startsWith(id + "  " + QDir(dir.path()).absolutePath() + "  img  " + server.url("/u/img{000}.jpg")
+                                   + "  uloženo 30, poslední č. 30, naposledy "),
+             qPrintable(listed.out));
+    QCOMPARE(run({"--forget", "999"}).exitCode, 2);
+    const Result forgotten = run({"--forget", id});
+    QCOMPARE(forgotten.exitCode, 0);
+    QCOMPARE(forgotten.out, "Série " + id + " (" + QDir(dir.path()).absolutePath() + ", img) je zapomenuta.\n");
+    QCOMPARE(run({"--history"}).out, QString());
 }
 
 void TestUpdateCli::twoUpdatesAtOnce()
@@ -233,6 +250,8 @@ void TestUpdateCli::twoUpdatesAtOnce()
     const QStringList args{server.url(path(1)), "--new", "-o", dir.path(), "-j", "2"};
     start(a, args);
     start(b, args);
+    QVERIFY(a.waitForStarted() && b.waitForStarted());
+    const std::map<const QProcess*, qint64> pids{{&a, a.processId()}, {&b, b.processId()}};
     QVERIFY(a.waitForFinished(60000));
     QVERIFY(b.waitForFinished(60000));
     QProcess& fetched = a.exitCode() == 0 ? a : b;
@@ -240,7 +259,7 @@ void TestUpdateCli::twoUpdatesAtOnce()
     QCOMPARE(fetched.exitCode(), 0);
     QCOMPARE(refused.exitCode(), 5);
     QCOMPARE(QString::fromUtf8(refused.readAllStandardError()),
-             QString("Tato série se právě stahuje v jiném procesu (PID %1).\n").arg(fetched.processId()));
+             QString("Tato série se právě stahuje v jiném procesu (PID %1).\n").arg(pids.at(&fetched)));
     QCOMPARE(refused.readAllStandardOutput(), QByteArray());
     for (int i = 1; i <= count; ++i) {
         QCOMPARE(gets(server, path(i)), 1);
