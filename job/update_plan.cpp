@@ -14,6 +14,12 @@ qint64 UpdatePlan::skippedFor(SkipReason reason) const
     return std::count_if(skipped.begin(), skipped.end(), [reason](const auto& s) { return s.second == reason; });
 }
 
+bool namesContradict(const QString& base, const SeriesShape& shape, const GivenNames& given)
+{
+    return (given.base && *given.base != base) || (given.width && *given.width != shape.width)
+        || (given.counterStart && *given.counterStart != shape.counterStart);
+}
+
 UpdatePlan planUpdate(const UpdateInput& in)
 {
     const SeriesShape& s = in.shape;

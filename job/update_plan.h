@@ -70,4 +70,15 @@ struct UpdatePlan {
     qint64 skippedFor(SkipReason reason) const;
 };
 
+// The names the user gave for the files, each only when given: the history's
+// own are used otherwise, and a given one that differs is refused.
+struct GivenNames {
+    std::optional<QString> base;
+    std::optional<int> width;
+    std::optional<qint64> counterStart;
+};
+
+// Whether names given for a series contradict those its history has for it.
+bool namesContradict(const QString& base, const SeriesShape& shape, const GivenNames& given);
+
 UpdatePlan planUpdate(const UpdateInput& in);

@@ -59,6 +59,7 @@ private slots:
     void pastAKnownGapNightAfterNight();
     void killedJobThenNew();
     void twoUpdatesAtOnce();
+    void namesOfAFolderAndOfTheHistory();
 
 private:
     QProcessEnvironment environment() const;
@@ -265,6 +266,51 @@ void TestUpdateCli::twoUpdatesAtOnce()
         QCOMPARE(gets(server, path(i)), 1);
         QCOMPARE(read_file(dir.filePath(file(i))), pictures[size_t(i - 1)]);
     }
+}
+
+void TestUpdateCli::namesOfAFolderAndOfTheHistory()
+{
+    TestServer server;
+    serve(server, 4);
+    QTemporaryDir dir;
+    const QString known = dir.filePath("a");
+    const QString copy = dir.filePath("b");
+    QCOMPARE(run({server.url(path(1)), server.url(path(4)), "-o", known, "-c", "101"}).exitCode, 0);
+    QDir().mkpath(copy);
+    for (int c = 101; c <= 104; ++c)
+        QVERIFY(QFile::copy(known + "/" + file(c), copy + "/" + file(c)));
+    const auto pictures = serve(server, 5);
+
+    // A folder the history does not know, read with the server's names: its
+    // files would be 101–104, past the end; said so, nothing fetched.
+    const Result misread = run({server.url(path(1)), "--new", "-o", copy});
+    QCOMPARE(misread.exitCode, 2);
+    QCOMPARE(misread.err, QString("Soubory ve složce k této sérii nesedí: podle zadaných jmen sahají po č. 104, ale "
+                                  "server končí č. 005. Zadejte počítadlo (-c) a název souborů (-n), se kterými byly "
+                                  "staženy.\n"));
+    // Read with the counter they were saved with: only 5 is new.
+    const Result matched = run({server.url(path(1)), "--new", "-o", copy, "-c", "101"});
+    QCOMPARE(matched.exitCode, 0);
+    QCOMPARE(lines(matched.out).last(), QString("Stažen 1 nový obrázek (č. 005)."));
+    QCOMPARE(read_file(copy + "/" + file(105)), pictures[4]);
+
+    // The folder the history knows: its names whatever the options leave
+    // out, and options that contradict them refused with the history's own.
+    for (const QStringList& names : {QStringList{"-c", "1"}, QStringList{"-n", "obr"}, QStringList{"-w", "4"}}) {
+        const Result refused = run(QStringList{server.url(path(1)), "--new", "-o", known} + names);
+        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.err, QString("Tuto sérii má historie uloženou pod názvem „img“, s délkou čísla 3 a počítadlem "
+                                      "od 101. Zadané názvy souborů s tím nesouhlasí: vynechte je, nebo zadejte "
+                                      "tyto.\n"));
+    }
+    const Result update = run({server.url(path(1)), "--new", "-o", known});
+    QCOMPARE(update.exitCode, 0);
+    QCOMPARE(lines(update.out).last(), QString("Stažen 1 nový obrázek (č. 005)."));
+    QCOMPARE(read_file(known + "/" + file(105)), pictures[4]);
+    QCOMPARE(QDir(known).entryList(QDir::Files).size(), 5);
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(gets(server, path(i)), 1);
+    QCOMPARE(gets(server, path(5)), 2);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCli)

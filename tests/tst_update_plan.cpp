@@ -63,6 +63,8 @@ class TestUpdatePlan : public QObject {
 private slots:
     void plan_data();
     void plan();
+    void namesGiven_data();
+    void namesGiven();
 };
 
 void TestUpdatePlan::plan_data()
@@ -200,6 +202,36 @@ void TestUpdatePlan::plan()
     if (!p.misfit)
         for (const auto& [n, s] : in.recorded)
             QVERIFY(seen.count(n));
+}
+
+void TestUpdatePlan::namesGiven_data()
+{
+    // The history has the series as "obr", width 3, counter from 101.
+    QTest::addColumn<QString>("base");     // empty: not given
+    QTest::addColumn<int>("width");        // 0: not given
+    QTest::addColumn<qint64>("counter");   // -1: not given
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("none given: the history's") << "" << 0 << -1LL << false;
+    QTest::newRow("the history's own given") << "obr" << 3 << 101LL << false;
+    QTest::newRow("another base") << "img" << 0 << -1LL << true;
+    QTest::newRow("another width") << "" << 4 << -1LL << true;
+    QTest::newRow("another counter") << "" << 0 << 1LL << true;
+}
+
+void TestUpdatePlan::namesGiven()
+{
+    QFETCH(QString, base);
+    QFETCH(int, width);
+    QFETCH(qint64, counter);
+    QFETCH(bool, refused);
+    GivenNames given;
+    if (!base.isEmpty())
+        given.base = base;
+    if (width > 0)
+        given.width = width;
+    if (counter >= 0)
+        given.counterStart = counter;
+    QCOMPARE(namesContradict("obr", SeriesShape{1, 101, 3, false}, given), refused);
 }
 
 QTEST_APPLESS_MAIN(TestUpdatePlan)

@@ -86,8 +86,7 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy_in, const Na
     if (info) {
         const SeriesShape& h = info->run.shape;
         const QString& base = info->run.key.base;
-        if ((given.base && *given.base != base) || (given.width && *given.width != h.width)
-            || (given.counterStart && *given.counterStart != h.counterStart))
+        if (namesContradict(base, h, given))
             return namesContradictHistory(base, h.width, h.counterStart);
         // The history's names, whatever the fields say: the files are those it saved.
         vstupy.nazev_souboru = base;

@@ -21,14 +21,6 @@ class QObject;
 class HledaniPosledniho;
 class SeriesHistory;
 
-// The names the user gave for the files, each only when given: the history's
-// own are used otherwise, and a given one that differs is refused.
-struct GivenNames {
-    std::optional<QString> base;
-    std::optional<int> width;
-    std::optional<qint64> counterStart;
-};
-
 // Nothing to fetch: the last number is still `last`.
 struct NothingNew {
     qint64 last = 0;
