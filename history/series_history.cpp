@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@ constexpr int kFull = 13;
 constexpr int kNotADb = 26;
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kBusyRetryMs = 25;
 
 HistoryError errorOfCode(int code, const QString& text)
 {
@@ -194,7 +196,17 @@ std::variant<SeriesHistory::Opened, HistoryError> SeriesHistory::open(const QStr
         return h;
     };
 
+    // Setting the journal mode takes the file for itself, without waiting
+    // as statements do: another process opening the history at the same
+    // moment is waited for, as long as a statement would wait.
     auto first = attempt();
+    for (int waited = 0; waited < kBusyTimeoutMs; waited += kBusyRetryMs) {
+        const auto* e = std::get_if<HistoryError>(&first);
+        if (!e || e->kind != HistoryError::Kind::Busy)
+            break;
+        QThread::msleep(kBusyRetryMs);
+        first = attempt();
+    }
     if (auto* h = std::get_if<std::unique_ptr<SeriesHistory>>(&first))
         return Opened{std::move(*h), {}};
     const HistoryError e = std::get<HistoryError>(first);

@@ -59,7 +59,9 @@ std::variant<std::unique_ptr<SeriesLock>, SeriesLock::Held> SeriesLock::take(con
     // Who holds it, for the one who finds it held: always as long, written
     // over the last holder's, so that a reader never finds the file empty.
     const QByteArray pid = QByteArray::number(qint64(::getpid())).leftJustified(20, ' ') + '\n';
-    (void)::pwrite(fd, pid.constData(), size_t(pid.size()), 0);   // only the message's PID depends on it
+    if (::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) {
+        // Only the other's message depends on it: the lock is held all the same.
+    }
     return std::unique_ptr<SeriesLock>(new SeriesLock(fd));
 }
 

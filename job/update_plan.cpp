@@ -70,8 +70,8 @@ UpdatePlan planUpdate(const UpdateInput& in)
             continue;
         const qint64 n = s.numberAt(p);
         const auto rec = in.recorded.find(n);
-        const std::optional<ImageState> state =
-            rec == in.recorded.end() ? std::nullopt : std::optional<ImageState>(rec->second);
+        const bool recorded = rec != in.recorded.end();
+        auto is = [&](ImageState st) { return recorded && rec->second == st; };
         auto skip = [&](SkipReason why) { plan.skipped.emplace_back(n, why); };
         if (in.present.count(n) > 0) {
             skip(SkipReason::Saved);
@@ -81,12 +81,12 @@ UpdatePlan planUpdate(const UpdateInput& in)
             skip(SkipReason::Gone);
             continue;
         }
-        if (state == ImageState::Trashed) {
+        if (is(ImageState::Trashed)) {
             // The user threw it away: never fetched back.
             skip(SkipReason::Deleted);
             continue;
         }
-        if ((state == ImageState::Missing || state == ImageState::Copy || state == ImageState::Placeholder)
+        if ((is(ImageState::Missing) || is(ImageState::Copy) || is(ImageState::Placeholder))
             && p <= knownPlace) {
             skip(SkipReason::Missing);
             continue;
@@ -100,7 +100,7 @@ UpdatePlan planUpdate(const UpdateInput& in)
                 skip(SkipReason::Absent);
                 continue;
             }
-            if (state == ImageState::Saved || in.recorded.empty()) {
+            if (is(ImageState::Saved) || in.recorded.empty()) {
                 if (!in.refetchDeleted) {
                     skip(SkipReason::Deleted);
                     continue;

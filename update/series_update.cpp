@@ -22,7 +22,8 @@ struct SeriesUpdate::State {
     SeriesShape shape;
     std::map<qint64, ImageState> recorded;
     std::set<qint64> present;
-    // The series' files in the folder that the history does not have as saved, by number.
+    // The series' files in the folder that the history has no file for
+    // (never ended, failed or missing then), by number.
     std::map<qint64, SeriesFile> unrecorded;
     std::optional<qint64> lastKnown;   // as the history had it
     qint64 searchedFrom = 0;
@@ -117,8 +118,9 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy_in, const Na
             continue;
         const qint64 number = st->shape.numberAt(f.counter - st->shape.counterStart);
         st->present.insert(number);
+        // A copy's, a placeholder's or a trashed file keeps what the history says of it.
         const auto rec = st->recorded.find(number);
-        if (rec == st->recorded.end() || rec->second != ImageState::Saved)
+        if (rec == st->recorded.end() || rec->second == ImageState::Failed || rec->second == ImageState::Missing)
             st->unrecorded[number] = f;
     }
     if (!lastKnown) {
