@@ -42,6 +42,7 @@ const char* const kHelpEnd =
     "  2    chybné zadání: přepínače, adresy, kontrola vstupů; okno bez displeje\n"
     "  3    úloha skončila chybou\n"
     "  4    v dávce se některé řádky nepodařily\n"
+    "  5    tuto sérii právě stahuje jiný proces (úloha nebo --new)\n"
     "  129  ukončeno signálem SIGHUP, 130 klávesami Ctrl+C, 143 signálem SIGTERM\n"
     "  141  standardní výstup zavřen (například | head); uložené obrázky zůstanou\n"
     "\n"

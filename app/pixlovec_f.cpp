@@ -6,6 +6,7 @@
 #include "history/history_recorder.h"
 #include "history/series_history.h"
 #include "update/series_update.h"
+#include "words/update_summary.h"
 #include "app/digit_filter.h"
 #include "app/frame_pacer.h"
 #include "app/message_box.h"
@@ -281,9 +282,25 @@ void TForm1::stahnout_obrazkyClick()
     if (m_job->state().stahovani_bezi && m_startedAt.isValid() && m_startedAt.elapsed() < kSecondPressMs)
         return;
     const Nastaveni n = nastaveni();
-    if (!m_job->state().stahovani_bezi)
+    if (!m_job->state().stahovani_bezi) {
+        if (!zamkni_serii())
+            return;
         observeJob(n);
+    }
     m_runner->start(vstupy(), n);
+    if (!m_job->state().stahovani_bezi)
+        m_zamek_serie.reset();
+}
+
+bool TForm1::zamkni_serii()
+{
+    auto taken = takeSeriesLock(vstupy());
+    if (const auto* held = std::get_if<SeriesLock::Held>(&taken)) {
+        zprava_chyba(seriesBusyText(held->pid));
+        return false;
+    }
+    m_zamek_serie = std::get<std::unique_ptr<SeriesLock>>(std::move(taken));
+    return true;
 }
 
 void TForm1::Timer1Timer()

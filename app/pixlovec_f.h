@@ -3,6 +3,7 @@
 // decisions live in DownloadJob; this class binds them to the controls.
 
 #include "history/history_access.h"
+#include "history/series_lock.h"
 #include "job/download_job.h"
 #include "words/job_screen.h"
 
@@ -230,6 +231,12 @@ private:
     HistoryAccess m_historie{this, [this](const QString& text) { zprava_chyba(text); },
                              HistoryRecorder::kWhenJobEnds};
     std::unique_ptr<KontrolaOkna> m_kontrola;
+    // The series the running job or update fetches, held against every
+    // other process; let go as the inputs unlock.
+    std::unique_ptr<SeriesLock> m_zamek_serie;
+    // Takes the lock of the series the fields name; false, with a box, when
+    // another process holds it.
+    bool zamkni_serii();
     NahledyOkno* m_nahledy = nullptr;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.

@@ -45,13 +45,20 @@ void TForm1::StahnoutNove1Click()
         || (m_aktualizace && m_aktualizace->running()))
         return;
     const Nastaveni n = nastaveni();
+    if (!zamkni_serii())
+        return;
     m_aktualizace = std::make_unique<SeriesUpdate>(
         this, *HTTPGet1,
         UpdateEvents{
             [this](const QString& cislo) { nastav_info2(updateAskingText(cislo)); },
             [this](const QString& address) { adresa2->setText(address); },
             [this](const NothingNew& nic) {
-                const QString text = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped);
+                if (nic.misfit) {
+                    konec_hledani(QString());
+                    zprava_chyba(filesMisfitText(*nic.misfit, nic.last, nic.numberWidth, false));
+                    return;
+                }
+                const QString text = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped, nic.historyUnread);
                 konec_hledani(text);
                 zprava_hotovo(text);
             },
@@ -61,17 +68,24 @@ void TForm1::StahnoutNove1Click()
             },
             [this, n](const VstupyOkna& v, const UpdateRun& run) {
                 konec_hledani(QString());
+                // The search's lock went as the inputs unlocked.
+                if (!zamkni_serii())
+                    return;
                 m_nahledy->jobOfChosenNumbers();
                 observeJob(n);
                 m_runner->startUpdate(v, n, run);
             },
         });
     if (auto chyba = m_aktualizace->start(vstupy(), n, historie(n))) {
+        m_zamek_serie.reset();
         chyba_vstupu(*chyba);
         return;
     }
-    if (!m_aktualizace->running())
+    if (!m_aktualizace->running()) {
+        if (!m_job->state().stahovani_bezi)
+            m_zamek_serie.reset();
         return;
+    }
     zamknout_vstupy(true);
     stahnout_obrazky->setText(QStringLiteral("Zastavit hledání"));
     nastav_prubeh(0, -1);

@@ -60,6 +60,8 @@ void TForm1::zamknout_vstupy(bool locked)
     ZkontrolovatSlozku1->setEnabled(!locked);
     StahnoutPoskozene1->setEnabled(!locked && m_kontrola && m_kontrola->nalezeno());
     stahnout_obrazky->setText(locked ? QStringLiteral("Zastavit stahování") : QStringLiteral("Stáhnout obrázky"));
+    if (!locked)
+        m_zamek_serie.reset();   // another process may fetch the series now
     po_uloze(locked);
 }
 

@@ -5,7 +5,9 @@
 #include "cli/series_runner.h"
 #include "cli/stop_signals.h"
 
+#include "history/series_history.h"
 #include "job/nastaveni.h"
+#include "words/history_words.h"
 #include "job/whole_file.h"
 #include "words/system_error.h"
 
@@ -55,6 +57,8 @@ QString result_text(int code)
         return QStringLiteral("chybné zadání");
     case exit_code::kStopped:
         return QStringLiteral("úloha skončila chybou");
+    case exit_code::kSeriesBusy:
+        return QStringLiteral("série se stahuje v jiném procesu");
     default:
         return QStringLiteral("přerušeno");
     }
@@ -142,6 +146,40 @@ int run_batch(SeriesRunner& runner, const CliOptions& options)
     return exit_code::kOk;
 }
 
+// --history and --forget: the history of series, without a job.
+int history_command(const CliOptions& options)
+{
+    if (!options.first.isEmpty() || !options.batch.isEmpty() || (options.history && options.forget)) {
+        print_error(QStringLiteral("pixlovec: --history a --forget se zadávají samy, bez adres a dávky"));
+        return exit_code::kBadInput;
+    }
+    auto opened = SeriesHistory::open(SeriesHistory::defaultPath());
+    if (!std::holds_alternative<SeriesHistory::Opened>(opened)) {
+        print_error(QStringLiteral("pixlovec: historii sérií se nepodařilo otevřít"));
+        return exit_code::kStopped;
+    }
+    SeriesHistory& h = *std::get<SeriesHistory::Opened>(opened).history;
+    if (options.forget) {
+        for (const SeriesInfo& s : h.list()) {
+            if (s.id != *options.forget)
+                continue;
+            if (h.remove(s.id)) {
+                print_error(QStringLiteral("pixlovec: sérii %1 se nepodařilo zapomenout").arg(s.id));
+                return exit_code::kStopped;
+            }
+            if (!options.quiet)
+                print_line(historyForgottenText(s.id, s.run));
+            return exit_code::kOk;
+        }
+        print_error(QStringLiteral("pixlovec: série číslo %1 v historii není (čísla vypíše pixlovec --history)")
+                        .arg(*options.forget));
+        return exit_code::kBadInput;
+    }
+    for (const SeriesInfo& s : h.list())
+        print_line(historyLine(s.id, s.run, s.savedCount, s.lastKnown, s.lastRun));
+    return exit_code::kOk;
+}
+
 } // namespace
 
 namespace cli {
@@ -154,6 +192,8 @@ int run(const QStringList& args)
         return exit_code::kBadInput;
     }
     const auto& options = std::get<CliOptions>(parsed);
+    if (options.history || options.forget)
+        return history_command(options);
     if (!options.batch.isEmpty() && !options.first.isEmpty()) {
         print_error(QStringLiteral("pixlovec: s přepínačem --batch se adresy zadávají v dávce, ne „%1“")
                         .arg(options.first));

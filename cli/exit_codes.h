@@ -8,6 +8,7 @@ constexpr int kSomeFailed = 1;    // some images failed and the job went on (ski
 constexpr int kBadInput = 2;      // options, addresses, the job's input checks
 constexpr int kStopped = 3;       // the job stopped at a failure
 constexpr int kBatchFailed = 4;   // a batch with some failed lines
+constexpr int kSeriesBusy = 5;    // another process is fetching the series
 // 128 + the signal, as shells report it: 130 after Ctrl+C, 143 after SIGTERM.
 constexpr int signalled(int sig) { return 128 + sig; }
 

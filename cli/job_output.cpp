@@ -97,6 +97,9 @@ void JobOutput::printEnded(const ImageEvent& e)
 
 void JobOutput::jobEnded(const JobOutcome& o)
 {
+    // An update's gaps (numbers the server does not have) are no failure.
+    if (o.update)
+        m_failed = o.update->failed;
     const ClosingBox box = closingBox(o);
     if (box.kind == ClosingBox::Kind::None)
         return;

@@ -80,6 +80,16 @@ std::optional<QString> set_counter(CliOptions& o, const QString& v)
     return std::nullopt;
 }
 
+std::optional<QString> set_forget(CliOptions& o, const QString& v)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || n < 1)
+        return QStringLiteral("pixlovec: --forget čeká číslo série z výpisu --history, ne „%1“").arg(v);
+    o.forget = n;
+    return std::nullopt;
+}
+
 // "(výchozí: 1)": a setting's value when neither the settings file nor the
 // option gives one; switches and empty texts have none to tell.
 QString default_note(const SettingRow& row)
@@ -157,6 +167,9 @@ std::vector<Option> make_options()
                       "komentář,\n\\ na konci řádku pokračuje dalším",
                       text(&CliOptions::batch)},
                      {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
+                     {"history", 0, "", "vypsat zapamatované série z historie, s jejich čísly",
+                      flag(&CliOptions::history)},
+                     {"forget", 0, "N", "zapomenout sérii číslo N z historie (čísla vypíše\n--history)", set_forget},
                  });
     return table;
 }

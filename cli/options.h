@@ -34,6 +34,9 @@ struct CliOptions {
     std::optional<QString> cacert;   // the trusted certificates (PEM), in place of the system's
     std::optional<int> timeout;      // seconds: to connect, and with no byte coming
     bool verbose = false;            // each request and its reply's status on stderr
+    // The history of series: list it, or forget the series of that number.
+    bool history = false;
+    std::optional<qint64> forget;
 
     bool operator==(const CliOptions&) const = default;
 };

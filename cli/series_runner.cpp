@@ -5,10 +5,12 @@
 
 #include "history/history_recorder.h"
 #include "history/series_history.h"
+#include "history/series_lock.h"
 #include "job/hledani_zadani.h"
 #include "net/end_search.h"
 #include "net/hledani_posledniho.h"
 #include "words/search_words.h"
+#include "words/update_summary.h"
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
 #include "update/series_update.h"
@@ -69,6 +71,16 @@ int SeriesRunner::run(const CliOptions& o)
         out.error(QStringLiteral("pixlovec: chybí adresa prvního obrázku (návod vypíše pixlovec --help)"));
         return exit_code::kBadInput;
     }
+    // One run of a series at a time, across processes: held until this one ends.
+    std::unique_ptr<SeriesLock> lock;
+    if (!o.print_last) {
+        auto taken = takeSeriesLock(job_inputs(o, QDir::currentPath()));
+        if (const auto* held = std::get_if<SeriesLock::Held>(&taken)) {
+            out.error(seriesBusyText(held->pid));
+            return exit_code::kSeriesBusy;
+        }
+        lock = std::get<std::unique_ptr<SeriesLock>>(std::move(taken));
+    }
     CliOptions series = o;
     std::optional<UpdateJob> fresh;
     if (o.update) {
@@ -115,7 +127,8 @@ int SeriesRunner::run(const CliOptions& o)
     if (failed)
         return exit_code::kStopped;
     if (out.failed() > 0)
-        return n.on_error == Nastaveni::PriChybe::Preskocit ? exit_code::kSomeFailed : exit_code::kStopped;
+        return n.on_error == Nastaveni::PriChybe::Preskocit || o.update ? exit_code::kSomeFailed
+                                                                         : exit_code::kStopped;
     return exit_code::kOk;
 }
 

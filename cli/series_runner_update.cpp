@@ -25,7 +25,14 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
                             {},   // the end found is the job's second address; LAST is left as given
                             [&](const NothingNew& nic) {
                                 out.step({});
-                                m_updateOutcome = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped);
+                                if (nic.misfit) {
+                                    m_updateOutcome = filesMisfitText(*nic.misfit, nic.last, nic.numberWidth, true);
+                                    out.error(m_updateOutcome);
+                                    result = exit_code::kBadInput;
+                                    m_loop->quit();
+                                    return;
+                                }
+                                m_updateOutcome = noNewImages(nic.last, nic.numberWidth, nic.deletedSkipped, nic.historyUnread);
                                 out.message(m_updateOutcome);
                                 result = exit_code::kOk;
                                 m_loop->quit();
@@ -43,7 +50,13 @@ std::variant<SeriesRunner::UpdateJob, int> SeriesRunner::update(const CliOptions
                                 m_loop->quit();
                             },
                         });
-    if (const auto chyba = update.start(job_inputs(o, QDir::currentPath()), n, m_history.history(n))) {
+    // The names the user gave; the history's stand for those left out.
+    GivenNames given;
+    given.base = o.name;
+    given.width = o.width;
+    if (o.counter)
+        given.counterStart = cislo_z_textu(*o.counter);
+    if (const auto chyba = update.start(job_inputs(o, QDir::currentPath()), n, m_history.history(n), given)) {
         out.error(*chyba);
         return exit_code::kBadInput;
     }

@@ -31,13 +31,10 @@ HistoryRecorder::~HistoryRecorder()
 
 void HistoryRecorder::jobStarted(const SeriesRun& run)
 {
+    // The series is noted with its first image that ends: a job that saves
+    // nothing and fails nothing leaves no series behind.
     std::lock_guard lock(m_mutex);
     m_run = run;
-    // The series is noted even when no image of it ends.
-    m_pending.push_back({run, {}});
-    ++m_handed;
-    if (m_pendingImages == 0)
-        m_firstPending = std::chrono::steady_clock::now();
 }
 
 void HistoryRecorder::imageEnded(const ImageRecord& image)

@@ -27,10 +27,10 @@ public:
         std::chrono::milliseconds maxWait;
     };
     // The window's: a fast job (thousands of small images a second) is
-    // written once, as it ends, and takes no processor time from its
-    // transfers; a slow one every few seconds, so that little is lost if the
-    // program is killed.
-    static constexpr Pace kWhenJobEnds{16384, std::chrono::milliseconds(2000)};
+    // written in few large batches, and takes little processor time from
+    // its transfers; a slow one every second, so that a killed program loses
+    // at most the last second of its records.
+    static constexpr Pace kWhenJobEnds{16384, std::chrono::milliseconds(1000)};
     // A process that ends with its job waits for what is left to write: the
     // batches go as the images end, while the transfers wait for the network.
     static constexpr Pace kAsImagesEnd{256, std::chrono::milliseconds(100)};

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -26,6 +27,7 @@ constexpr int kFull = 13;
 constexpr int kNotADb = 26;
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kBusyRetryMs = 25;
 
 HistoryError errorOfCode(int code, const QString& text)
 {
@@ -194,7 +196,17 @@ std::variant<SeriesHistory::Opened, HistoryError> SeriesHistory::open(const QStr
         return h;
     };
 
+    // Setting the journal mode takes the file for itself, without waiting
+    // as statements do: another process opening the history at the same
+    // moment is waited for, as long as a statement would wait.
     auto first = attempt();
+    for (int waited = 0; waited < kBusyTimeoutMs; waited += kBusyRetryMs) {
+        const auto* e = std::get_if<HistoryError>(&first);
+        if (!e || e->kind != HistoryError::Kind::Busy)
+            break;
+        QThread::msleep(kBusyRetryMs);
+        first = attempt();
+    }
     if (auto* h = std::get_if<std::unique_ptr<SeriesHistory>>(&first))
         return Opened{std::move(*h), {}};
     const HistoryError e = std::get<HistoryError>(first);
@@ -271,11 +283,15 @@ std::optional<HistoryError> insertImages(const QSqlDatabase& db, qint64 id, cons
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(st, sqlite3_finalize);
     for (const ImageRecord& r : images) {
         const QString state = stateName(r.state);
+        // Every path absolute, whichever folder the job was given from.
+        const QString file = r.file.isEmpty() || QDir::isAbsolutePath(r.file)
+            ? r.file
+            : QDir::cleanPath(QDir::current().absoluteFilePath(r.file));
         // The first binding that fails is the row's error: nothing is
         // written with a value left over from the row before.
         int rc = SQLITE_OK;
         for (const int b : {sqlite3_bind_int64(st, 1, id), sqlite3_bind_int64(st, 2, r.number), bindText(st, 3, state),
-                            bindText(st, 4, r.file),
+                            bindText(st, 4, file),
                             r.state == ImageState::Saved ? sqlite3_bind_int64(st, 5, r.size) : sqlite3_bind_null(st, 5),
                             bindText(st, 6, r.etag), bindText(st, 7, r.lastModified), bindText(st, 8, r.reason),
                             bindText(st, 9, when)})
@@ -397,15 +413,18 @@ SeriesInfo seriesFrom(const QSqlQuery& q)
 
 } // namespace
 
-std::optional<SeriesInfo> SeriesHistory::find(const SeriesKey& key) const
+std::optional<SeriesInfo> SeriesHistory::find(const SeriesKey& key, bool* failed) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT ") + kSeriesColumns
-              + QStringLiteral(" FROM series s WHERE s.address = ? AND s.folder = ? AND s.base = ?"));
+              + QStringLiteral(" FROM series s WHERE s.address = ? AND s.folder = ?"
+                               " ORDER BY s.last_run DESC, s.id DESC LIMIT 1"));
     q.addBindValue(key.address);
     q.addBindValue(key.folder);
-    q.addBindValue(key.base);
-    if (!q.exec() || !q.next())
+    const bool ran = q.exec();
+    if (failed)
+        *failed = !ran;
+    if (!ran || !q.next())
         return std::nullopt;
     return seriesFrom(q);
 }

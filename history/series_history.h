@@ -60,7 +60,11 @@ public:
     // The end the server has now, found by a search.
     std::optional<HistoryError> setLastKnown(const SeriesKey& key, std::optional<qint64> number);
 
-    std::optional<SeriesInfo> find(const SeriesKey& key) const;
+    // The series of the key's address and folder, whatever base its files
+    // have (the newest run's when several): a series is known by where it
+    // comes from and where it goes. `failed` is set when the file could not
+    // be read (locked, damaged) rather than holding no such series.
+    std::optional<SeriesInfo> find(const SeriesKey& key, bool* failed = nullptr) const;
     std::map<qint64, ImageRecord> images(qint64 seriesId) const;
     // Newest run first.
     std::vector<SeriesInfo> list() const;

@@ -160,6 +160,10 @@ std::optional<QString> DownloadJob::spust_ulohu(const VstupyOkna& vstupy, const 
     fetcher.uklid(v.kam_ulozit);
 
     m_nastaveni = nastaveni;
+    // An update is left to run unwatched: a number that fails does not keep
+    // the rest of the series from coming; its sentence names what failed.
+    if (m_aktualizace)
+        m_nastaveni.on_error = Nastaveni::PriChybe::Preskocit;
     if (auto chyba = fetcher.zacni(m_nastaveni))
         return chyba;
     zacni_ulohu(v);
@@ -198,6 +202,8 @@ std::optional<QString> DownloadJob::nastav_serii(const VstupyOkna& v, std::optio
     m_plan.adresy = {stav.zaklad_adresy, stav.pripona, stav.sirka_cisla, stav.delka_prvniho, stav.delka_posledniho};
     m_plan.kdekoli = std::move(kdekoli);
     m_aktualizace = std::move(run);
+    m_selhala.clear();
+    m_mezery = 0;
     if (m_aktualizace) {
         m_plan.jen_cisla = m_aktualizace->numbers;
         stav.pocet = qint64(m_aktualizace->numbers.size());

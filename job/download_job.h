@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <random>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct Pozadavek {
 struct UpdateRun {
     std::vector<qint64> numbers;   // in the series' order
     size_t firstFresh = 0;         // numbers[firstFresh..] are past the last saved one
+    std::set<qint64> refetched;    // saved once, their file gone: fetched again when asked
+    bool historyUnread = false;    // the history could not be read: the folder alone said what was saved
     qint64 deletedSkipped = 0;
     int numberWidth = 0;           // the number's fixed width in the address, 0 none
 };
@@ -223,6 +226,8 @@ private:
     Nastaveni m_nastaveni;
     JobPlan m_plan;
     std::optional<UpdateRun> m_aktualizace;   // a job of "Stáhnout nové obrázky"
+    std::vector<qint64> m_selhala;            // its numbers that failed, in the order they ended
+    qint64 m_mezery = 0;                      // its numbers the server does not have
     qint64 m_dalsi = 1;                       // the next row to prepare
     std::vector<JobRow> m_pripravene;
     std::vector<std::optional<Bezici>> m_sloty;

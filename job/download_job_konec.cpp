@@ -56,6 +56,12 @@ std::optional<QString> DownloadJob::HTTPGet1Error(int slot, const FailureReason&
     const JobRow r = b.radek;
     m_sloty[size_t(slot)].reset();
     ImageEvent e = udalost(b, failed_status(why, reply));
+    if (m_aktualizace) {
+        if (e.status == ImageStatus::Failed)
+            m_selhala.push_back(e.number);
+        else
+            ++m_mezery;   // a gap in the series, known as one from now on
+    }
     e.reason = why;
     e.reply = reply;
     if (reply.copy) {
@@ -157,9 +163,13 @@ UpdateOutcome DownloadJob::souhrn_aktualizace() const
     const UpdateRun& a = *m_aktualizace;
     std::vector<qint64> nove;
     qint64 znovu = 0;
+    qint64 smazane = 0;
     for (const auto& [radek, cesta] : m_vysledky.files()) {
+        const qint64 cislo = a.numbers[size_t(radek - 1)];
         if (size_t(radek - 1) >= a.firstFresh)
-            nove.push_back(a.numbers[size_t(radek - 1)]);
+            nove.push_back(cislo);
+        else if (a.refetched.count(cislo))
+            ++smazane;
         else
             ++znovu;
     }
@@ -173,7 +183,14 @@ UpdateOutcome DownloadJob::souhrn_aktualizace() const
             std::swap(o.from, o.to);
     }
     o.againSaved = znovu;
-    o.failed = m_vysledky.failedCount();
+    o.refetchedSaved = smazane;
+    o.failed = qint64(m_selhala.size());
+    o.failedNumbers = m_selhala;
+    std::sort(o.failedNumbers.begin(), o.failedNumbers.end());
+    if (stav.smer != 1)
+        std::reverse(o.failedNumbers.begin(), o.failedNumbers.end());
+    o.gaps = m_mezery;
+    o.historyUnread = a.historyUnread;
     o.deletedSkipped = a.deletedSkipped;
     o.numberWidth = a.numberWidth;
     return o;

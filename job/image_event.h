@@ -83,8 +83,12 @@ struct JobProgress {
 struct UpdateOutcome {
     qint64 freshSaved = 0;   // past the last image saved before
     qint64 from = 0, to = 0; // the first and last of those, in the series' order
-    qint64 againSaved = 0;   // failed or deleted before, saved now
-    qint64 failed = 0;
+    qint64 againSaved = 0;   // failed or never ended before, saved now
+    qint64 refetchedSaved = 0;   // deleted by the user, saved again as asked
+    qint64 failed = 0;       // failed now, the server's gaps aside
+    std::vector<qint64> failedNumbers;   // those, in the series' order
+    qint64 gaps = 0;         // numbers the server does not have
+    bool historyUnread = false;   // the history could not be read: the folder alone said what was saved
     qint64 deletedSkipped = 0;
     int numberWidth = 0;     // the number's fixed width in the address, 0 none
 };

@@ -14,6 +14,12 @@ qint64 UpdatePlan::skippedFor(SkipReason reason) const
     return std::count_if(skipped.begin(), skipped.end(), [reason](const auto& s) { return s.second == reason; });
 }
 
+bool namesContradict(const QString& base, const SeriesShape& shape, const GivenNames& given)
+{
+    return (given.base && *given.base != base) || (given.width && *given.width != shape.width)
+        || (given.counterStart && *given.counterStart != shape.counterStart);
+}
+
 UpdatePlan planUpdate(const UpdateInput& in)
 {
     const SeriesShape& s = in.shape;
@@ -37,6 +43,18 @@ UpdatePlan planUpdate(const UpdateInput& in)
         plan.lastSaved = s.numberAt(*lastPlace);
 
     const qint64 endPlace = in.end ? s.place(*in.end) : -1;
+    // Files of numbers past the end, in a folder the history does not speak
+    // for, are not this series' as the options name it: nothing is planned
+    // from them.
+    if (in.recorded.empty() && in.end && lastPlace && *lastPlace > endPlace) {
+        plan.misfit = plan.lastSaved;
+        return plan;
+    }
+    // The range the series is known to reach: a number the server did not
+    // have inside it is a gap, past it the server may have it by now.
+    qint64 knownPlace = lastPlace.value_or(-1);
+    if (in.lastKnown)
+        knownPlace = std::max(knownPlace, s.place(*in.lastKnown));
     // Everything known, and every place up to the last saved one or the end,
     // whichever is further: a hole in the folder is accounted for too.
     std::set<qint64> places;
@@ -52,9 +70,10 @@ UpdatePlan planUpdate(const UpdateInput& in)
             continue;
         const qint64 n = s.numberAt(p);
         const auto rec = in.recorded.find(n);
-        const bool isPresent = in.present.count(n) > 0;
+        const bool recorded = rec != in.recorded.end();
+        auto is = [&](ImageState st) { return recorded && rec->second == st; };
         auto skip = [&](SkipReason why) { plan.skipped.emplace_back(n, why); };
-        if (isPresent) {
+        if (in.present.count(n) > 0) {
             skip(SkipReason::Saved);
             continue;
         }
@@ -62,25 +81,33 @@ UpdatePlan planUpdate(const UpdateInput& in)
             skip(SkipReason::Gone);
             continue;
         }
+        if (is(ImageState::Trashed)) {
+            // The user threw it away: never fetched back.
+            skip(SkipReason::Deleted);
+            continue;
+        }
+        if ((is(ImageState::Missing) || is(ImageState::Copy) || is(ImageState::Placeholder))
+            && p <= knownPlace) {
+            skip(SkipReason::Missing);
+            continue;
+        }
         if (lastPlace && p <= *lastPlace) {
-            // Before the last saved image: only what failed is asked for again.
-            if (rec == in.recorded.end()) {
-                if (in.refetchDeleted)
-                    plan.again.push_back(n);
-                else
-                    skip(SkipReason::Absent);
-            } else if (rec->second == ImageState::Failed) {
-                plan.again.push_back(n);
-            } else if (rec->second == ImageState::Missing || rec->second == ImageState::Copy
-                       || rec->second == ImageState::Placeholder) {
-                skip(SkipReason::Missing);
-            } else if (rec->second == ImageState::Trashed) {
-                skip(SkipReason::Deleted);
-            } else if (in.refetchDeleted) {
-                plan.again.push_back(n);
-            } else {
-                skip(SkipReason::Deleted);
+            // Before the last saved image: what failed, and every hole a job
+            // stopped, cancelled or killed left (never recorded, no file).
+            // Of a folder the history does not know, a file that is not
+            // there may as well have been deleted: left alone as one.
+            if (in.recorded.empty() && !in.refetchDeleted) {
+                skip(SkipReason::Absent);
+                continue;
             }
+            if (is(ImageState::Saved) || in.recorded.empty()) {
+                if (!in.refetchDeleted) {
+                    skip(SkipReason::Deleted);
+                    continue;
+                }
+                plan.refetched.insert(n);
+            }
+            plan.again.push_back(n);
             continue;
         }
         // Past the last saved image and within the end: new, whatever an

@@ -149,7 +149,13 @@ void TestSeriesHistory::recordAndReopen()
     QCOMPARE(images.at(2).reason, QString());
     QCOMPARE(int(images.at(4).state), int(ImageState::Missing));
 
-    QVERIFY(!h->find({"http://example.test/g/img{3}.jpg", "/a", "y"}));
+    // A series is known by its address and folder: asked for with another
+    // base, it is found with its own; another folder is another series.
+    const auto other = h->find({"http://example.test/g/img{3}.jpg", "/a", "y"});
+    QVERIFY(other);
+    QCOMPARE(other->id, a->id);
+    QCOMPARE(other->run.key.base, QString("x"));
+    QVERIFY(!h->find({"http://example.test/g/img{3}.jpg", "/c", "x"}));
     auto all = h->list();
     QCOMPARE(all.size(), size_t(2));
     QCOMPARE(all[0].run.key.folder, QString("/b"));   // newest first

@@ -197,6 +197,7 @@ void TestUpdate::oldFolderWithoutHistory()
     write_file(dir.filePath("pic21.jpg"), "not of the series: no zeros");
     Update u;
     u.n.retries = 0;
+    u.n.history = false;
     u.run({server.url("/o/img010.jpg"), server.url("/o/img012.jpg"), dir.path(), "21", 4, "pic"}, nullptr);
     QCOMPARE(u.errors, QStringList());
     QCOMPARE(u.view.boxes, QStringList{"Zpráva: Staženy 2 nové obrázky (č. 013–014)."});

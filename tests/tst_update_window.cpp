@@ -4,6 +4,7 @@
 #include "app/message_box.h"
 #include "app/pixlovec_f.h"
 #include "history/series_history.h"
+#include "history/series_lock.h"
 
 #include "fixtures.h"
 #include "test_server.h"
@@ -27,6 +28,7 @@ private slots:
     void cleanup();
     void oldFolderWithHistoryOff();
     void updateAndHistoryDialog();
+    void seriesHeldElsewhere();
 
 private:
     void fill(const QString& a1, const QString& a2, const QString& folder);
@@ -105,6 +107,35 @@ void TestUpdateWindow::oldFolderWithHistoryOff()
     QCOMPARE(w->vypis_cell(2, 0), QString("x005.jpg"));
     QCOMPARE(server->requestCount("/w/p2.jpg"), 0);
     QVERIFY(!QFile::exists(SeriesHistory::defaultPath()));
+}
+
+void TestUpdateWindow::seriesHeldElsewhere()
+{
+    fill(server->url("/w/p1.jpg"), server->url("/w/p3.jpg"), dir->path());
+    const VstupyOkna fields{server->url("/w/p1.jpg"), server->url("/w/p3.jpg"), dir->path(), "1", 3, "x"};
+    const QString busy = QString("Tato série se právě stahuje v jiném procesu (PID %1).").arg(QCoreApplication::applicationPid());
+    {
+        // Another holder of the series, as another process would be: Start
+        // and the update fetch nothing and say so.
+        auto held = takeSeriesLock(fields);
+        QVERIFY(std::get<std::unique_ptr<SeriesLock>>(held));
+        w->stahnout_obrazky->click();
+        QCOMPARE(texts(), QStringList{busy});
+        w->StahnoutNove1->trigger();
+        QCOMPARE(texts(), (QStringList{busy, busy}));
+        QVERIFY(!w->stav_stahovani().stahovani_bezi);
+        QCOMPARE(server->requests().size(), size_t(0));
+        QVERIFY(w->adresa1->isEnabled());
+    }
+    // Let go: the job runs, holds the series while it runs, and lets it go at its end.
+    boxes.clear();
+    server->route("/w/p3.jpg", Reply::with(pictures[2], Reply::Fault::PauseDuring, 10));
+    w->stahnout_obrazky->click();
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestCount("/w/p3.jpg"), 1, 10000);
+    QVERIFY(std::holds_alternative<SeriesLock::Held>(takeSeriesLock(fields)));
+    server->releaseStalls();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->stav_stahovani().stahovani_bezi, 10000);
+    QVERIFY(std::get<std::unique_ptr<SeriesLock>>(takeSeriesLock(fields)));
 }
 
 void TestUpdateWindow::updateAndHistoryDialog()

@@ -4,6 +4,7 @@
 #include "words/dates.h"
 #include "words/failure_text.h"
 #include "words/system_error.h"
+#include "words/update_summary.h"
 
 #include <QtTest>
 
@@ -20,6 +21,8 @@ private slots:
     void folderErrors();
     void dates_data();
     void dates();
+    void updateSentences_data();
+    void updateSentences();
 };
 
 void TestWords::systemErrors_data()
@@ -144,4 +147,57 @@ void TestWords::dates()
 }
 
 QTEST_GUILESS_MAIN(TestWords)
+void TestWords::updateSentences_data()
+{
+    QTest::addColumn<qint64>("fresh");       // saved from 11 on
+    QTest::addColumn<qint64>("again");
+    QTest::addColumn<qint64>("refetched");
+    QTest::addColumn<QString>("failed");     // numbers
+    QTest::addColumn<qint64>("gaps");
+    QTest::addColumn<bool>("unread");
+    QTest::addColumn<QString>("sentence");
+
+    QTest::newRow("new and a deleted one again")
+        << 2LL << 0LL << 1LL << "" << 0LL << false << "Staženy 2 nové obrázky (č. 11–12); 1 smazaný stažen znovu.";
+    QTest::newRow("only deleted ones again")
+        << 0LL << 0LL << 3LL << "" << 0LL << false << "Žádné nové obrázky; 3 smazané staženy znovu.";
+    QTest::newRow("a hole filled") << 1LL << 1LL << 0LL << "" << 0LL << false
+                                   << "Stažen 1 nový obrázek (č. 11). Stažen také 1 obrázek, který se minule "
+                                      "nepodařilo stáhnout.";
+    QTest::newRow("failures named, gaps counted")
+        << 5LL << 0LL << 0LL << "3 7" << 1LL << false
+        << "Staženo 5 nových obrázků (č. 11–15). 2 obrázky se nepodařilo stáhnout (č. 3, 7). 1 obrázek na serveru "
+           "chybí.";
+    QTest::newRow("many failures cut short")
+        << 0LL << 0LL << 0LL << "1 2 3 4 5 6 7" << 0LL << false
+        << "Staženo 0 nových obrázků. 7 obrázků se nepodařilo stáhnout (č. 1, 2, 3, 4, 5, …).";
+    QTest::newRow("the history unread")
+        << 1LL << 0LL << 0LL << "" << 0LL << true
+        << "Stažen 1 nový obrázek (č. 11). Historii sérií se nepodařilo přečíst, co už je staženo, se určilo podle "
+           "souborů ve složce.";
+}
+
+void TestWords::updateSentences()
+{
+    QFETCH(qint64, fresh);
+    QFETCH(qint64, again);
+    QFETCH(qint64, refetched);
+    QFETCH(QString, failed);
+    QFETCH(qint64, gaps);
+    QFETCH(bool, unread);
+    QFETCH(QString, sentence);
+    UpdateOutcome o;
+    o.freshSaved = fresh;
+    o.from = 11;
+    o.to = 10 + fresh;
+    o.againSaved = again;
+    o.refetchedSaved = refetched;
+    for (const QString& n : failed.split(' ', Qt::SkipEmptyParts))
+        o.failedNumbers.push_back(n.toLongLong());
+    o.failed = qint64(o.failedNumbers.size());
+    o.gaps = gaps;
+    o.historyUnread = unread;
+    QCOMPARE(updateSummary(o), sentence);
+}
+
 #include "tst_words.moc"

@@ -6,6 +6,7 @@
 #include "job/series_key.h"
 #include "net/hledani_posledniho.h"
 #include "net/transfer_series.h"
+#include "words/update_summary.h"
 
 #include <QFileInfo>
 
@@ -16,10 +17,15 @@ struct SeriesUpdate::State {
     SerieKdekoli serie;
     std::optional<SeriesKey> key;
     bool known = false;   // the history has the series
+    bool historyUnread = false;
     QString firstAddress;
     SeriesShape shape;
     std::map<qint64, ImageState> recorded;
     std::set<qint64> present;
+    // The series' files in the folder that the history has no file for
+    // (never ended, failed or missing then), by number.
+    std::map<qint64, SeriesFile> unrecorded;
+    std::optional<qint64> lastKnown;   // as the history had it
     qint64 searchedFrom = 0;
     std::shared_ptr<TransferSeries> transfers;
 };
@@ -51,8 +57,10 @@ void SeriesUpdate::stop()
         m_hledani->zastav();
 }
 
-std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history)
+std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy_in, const Nastaveni& n, SeriesHistory* history,
+                                           const GivenNames& given)
 {
+    VstupyOkna vstupy = vstupy_in;
     if (running())
         return std::nullopt;
     const auto zadani = zadani_hledani(vstupy.adresa1, vstupy.adresa2);
@@ -68,15 +76,29 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy, const Nasta
     st->serie = std::get<SerieKdekoli>(zadani);
     st->key = seriesKey(vstupy.adresa1, vstupy.adresa2, vstupy.kam_ulozit, vstupy.nazev_souboru);
     std::optional<SeriesInfo> info;
-    if (history && st->key)
-        info = history->find(*st->key);
+    bool unread = n.history && !history;
+    if (history && st->key) {
+        info = history->find(*st->key, &unread);
+        if (unread)
+            st->history = nullptr;   // worked from the folder, and nothing written to a file that fails
+    }
+    st->historyUnread = unread;
     std::optional<qint64> lastKnown;
     if (info) {
+        const SeriesShape& h = info->run.shape;
+        const QString& base = info->run.key.base;
+        if (namesContradict(base, h, given))
+            return namesContradictHistory(base, h.width, h.counterStart);
+        // The history's names, whatever the fields say: the files are those it saved.
+        vstupy.nazev_souboru = base;
+        st->vstupy.nazev_souboru = base;
+        st->key->base = base;
         st->known = true;
         st->shape = info->run.shape;
         st->firstAddress = info->run.firstAddress;
         lastKnown = info->lastKnown;
-        for (const auto& [number, image] : history->images(info->id)) {
+        st->lastKnown = info->lastKnown;
+        for (const auto& [number, image] : st->history->images(info->id)) {
             st->recorded[number] = image.state;
             if (image.state == ImageState::Saved && QFileInfo(image.file).isFile() && QFileInfo(image.file).size() > 0)
                 st->present.insert(number);
@@ -90,8 +112,17 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy, const Nasta
     }
     // Files of the series that the history does not know of (another
     // program's, or from before it) count as saved.
-    for (qint64 number : numbersInFolder(vstupy.kam_ulozit, vstupy.nazev_souboru, st->shape))
+    for (const SeriesFile& f : seriesFiles(vstupy.kam_ulozit, vstupy.nazev_souboru, st->shape.width,
+                                           st->shape.counterStart)) {
+        if (f.size <= 0)
+            continue;
+        const qint64 number = st->shape.numberAt(f.counter - st->shape.counterStart);
         st->present.insert(number);
+        // A copy's, a placeholder's or a trashed file keeps what the history says of it.
+        const auto rec = st->recorded.find(number);
+        if (rec == st->recorded.end() || rec->second == ImageState::Failed || rec->second == ImageState::Missing)
+            st->unrecorded[number] = f;
+    }
     if (!lastKnown) {
         for (qint64 number : st->present)
             if (!lastKnown || st->shape.place(number) > st->shape.place(*lastKnown))
@@ -164,24 +195,45 @@ void SeriesUpdate::endFound(std::optional<qint64> end)
     in.recorded = st.recorded;
     in.present = st.present;
     in.end = end;
+    in.lastKnown = st.lastKnown;
     in.refetchDeleted = st.nastaveni.refetch_deleted;
     m_plan = planUpdate(in);
 
     const QString endAddress = adresa_kdekoli(st.serie, *end);
+    const std::vector<qint64> numbers = m_plan.fetch();
+    // The files a killed or foreign job left without a record are the
+    // series' saved images from now on: its history is whole again. Of a
+    // series the history does not know, only once a job of it follows.
+    if (st.history && st.key && !m_plan.misfit && (st.known || !numbers.empty())) {
+        std::vector<ImageRecord> adopted;
+        for (const auto& [number, f] : st.unrecorded) {
+            if (st.shape.place(number) > st.shape.place(*end))
+                continue;
+            ImageRecord r;
+            r.number = number;
+            r.state = ImageState::Saved;
+            r.file = QFileInfo(f.path).absoluteFilePath();
+            r.size = f.size;
+            adopted.push_back(r);
+        }
+        if (!adopted.empty())
+            (void)st.history->record({*st.key, st.firstAddress, endAddress, st.shape}, adopted);   // as the recorder: the update goes on regardless
+    }
     if (m_events.newEnd)
         m_events.newEnd(endAddress);
     const int width = pevna_sirka(st.serie);
     const qint64 deleted = m_plan.skippedFor(SkipReason::Deleted);
-    const std::vector<qint64> numbers = m_plan.fetch();
     if (numbers.empty()) {
         if (m_events.nothingNew)
-            m_events.nothingNew({*end, width, deleted});
+            m_events.nothingNew({*end, width, deleted, m_plan.misfit, st.historyUnread});
         return;
     }
     UpdateRun run;
     run.numbers = numbers;
     run.firstFresh = m_plan.again.size();
+    run.refetched = m_plan.refetched;
     run.deletedSkipped = deleted;
+    run.historyUnread = st.historyUnread;
     run.numberWidth = width;
     VstupyOkna v = st.vstupy;
     v.adresa1 = st.firstAddress;

@@ -26,6 +26,11 @@ struct NothingNew {
     qint64 last = 0;
     int numberWidth = 0;       // the number's fixed width in the address, 0 none
     qint64 deletedSkipped = 0;
+    // The files in the folder reach past the end the server has, in a
+    // series the history does not know: they are named otherwise than the
+    // options say. The furthest of them.
+    std::optional<qint64> misfit;
+    bool historyUnread = false;   // the history could not be read: the folder alone said what was saved
 };
 
 struct UpdateEvents {
@@ -43,10 +48,13 @@ public:
     SeriesUpdate(QObject* owner, TransferSettings base, UpdateEvents events);
     ~SeriesUpdate();
 
-    // The text of the input error when the fields name no series; then no
-    // event follows. `history`: null when the history is off, and the
-    // folder alone says what was saved.
-    std::optional<QString> start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history);
+    // The text of the input error when the fields name no series, or names
+    // that contradict the history's; then no event follows. `history`: null
+    // when the history is off or cannot be read, and the folder alone says
+    // what was saved. A series the history has for the address and folder
+    // is fetched with its own names, base, width and counter.
+    std::optional<QString> start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history,
+                                 const GivenNames& given = {});
     // Ends the search at once; no event follows.
     void stop();
     bool running() const;

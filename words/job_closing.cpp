@@ -16,7 +16,7 @@ ClosingBox closingText(const JobOutcome& o);
 ClosingBox finished(const JobOutcome& o)
 {
     if (o.update)
-        return box(o.saved == 0 && o.failed > 0, updateSummary(*o.update));
+        return box(o.saved == 0 && o.update->failed > 0, updateSummary(*o.update));
     if (o.failed == 0) {
         QString text = QStringLiteral("Všechny obrázky byly staženy.");
         if (o.copies > 0)
