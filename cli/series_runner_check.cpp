@@ -126,8 +126,8 @@ int SeriesRunner::check(const CliOptions& o, const Nastaveni& n, JobOutput& out)
         for (const CheckedFile& f : c.files())
             if (!whole(f))
                 o.quiet ? out.error(fileLine(f)) : out.message(fileLine(f));
-        out.message(checkSummary(c.counts()));
         const CheckCounts counts = c.counts();
+        out.message(checkSummary(counts));
         return counts.damaged + counts.placeholders == 0 ? exit_code::kOk : exit_code::kNotWhole;
     };
     const auto numberOf = [shape](qint64 counter) { return shape.numberAt(counter - shape.counterStart); };
