@@ -294,7 +294,12 @@ void TForm1::stahnout_obrazkyClick()
 
 bool TForm1::zamkni_serii()
 {
-    auto taken = takeSeriesLock(vstupy());
+    return zamkni_serii(vstupy());
+}
+
+bool TForm1::zamkni_serii(const VstupyOkna& v)
+{
+    auto taken = takeSeriesLock(v);
     if (const auto* held = std::get_if<SeriesLock::Held>(&taken)) {
         zprava_chyba(seriesBusyText(held->pid));
         return false;

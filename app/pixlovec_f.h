@@ -237,6 +237,7 @@ private:
     // Takes the lock of the series the fields name; false, with a box, when
     // another process holds it.
     bool zamkni_serii();
+    bool zamkni_serii(const VstupyOkna& v);
     NahledyOkno* m_nahledy = nullptr;
     bool m_centered = false;
     // What the job wants shown, applied to the widgets once a frame.

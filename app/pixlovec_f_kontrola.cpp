@@ -183,11 +183,15 @@ void TForm1::StahnoutPoskozene1Click()
     v.nazev_souboru = k.nazev;
     v.delka_cisla = k.sirka;
     v.pocitat_obrazky_od = QString::number(k.citac);
+    if (!zamkni_serii(v))
+        return;
     const Nastaveni n = nastaveni();
     k.opravovane = citace;
     m_nahledy->jobOfChosenNumbers();
     observeJob(n);
     m_runner->startUpdate(v, n, run);
+    if (!m_job->state().stahovani_bezi)
+        m_zamek_serie.reset();
     if (!m_job->state().stahovani_bezi && m_kontrola)
         m_kontrola->opravovane.clear();
 }

@@ -89,8 +89,12 @@ void TForm1::stahni_znovu(const std::vector<qint64>& cisla)
     job.numbers = cisla;
     job.firstFresh = job.numbers.size();   // each was asked for before
     job.numberWidth = pevna_sirka(std::get<SerieKdekoli>(zadani));
+    if (!zamkni_serii())
+        return;
     const Nastaveni n = nastaveni();
     m_nahledy->jobOfChosenNumbers();
     observeJob(n);
     m_runner->startUpdate(vstupy(), n, job);
+    if (!m_job->state().stahovani_bezi)
+        m_zamek_serie.reset();
 }

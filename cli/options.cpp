@@ -166,6 +166,11 @@ std::vector<Option> make_options()
                       "série ze souboru, - ze standardního vstupu; na řádku\nPRVNÍ POSLEDNÍ [přepínače]; # začíná "
                       "komentář,\n\\ na konci řádku pokračuje dalším",
                       text(&CliOptions::batch)},
+                     {"check", 0, "SLOŽKA",
+                      "Zkontrolovat složku: vypíše poškozené soubory série\nve SLOŽCE a zástupné či stejné obrázky; sérii\n"
+                      "vezme z historie, nebo z PRVNÍ a POSLEDNÍ adresy",
+                      text(&CliOptions::check)},
+                     {"refetch", 0, "", "s --check stáhne poškozené a zástupné znovu", flag(&CliOptions::refetch)},
                      {"quiet", 'q', "", "vypisovat jen chyby", flag(&CliOptions::quiet)},
                      {"history", 0, "", "vypsat zapamatované série z historie, s jejich čísly",
                       flag(&CliOptions::history)},
@@ -197,9 +202,19 @@ const Option* find_short(QChar c)
 }
 
 // The update finds the end itself and leaves alone what is in the folder, so
-// the options that would do either are not its own.
+// the options that would do either are not its own. The check of a folder
+// neither searches nor fetches what is new.
 std::optional<QString> conflict(const CliOptions& o)
 {
+    if (o.refetch && !o.check)
+        return QStringLiteral("pixlovec: přepínač --refetch patří k --check SLOŽKA");
+    if (o.check) {
+        const std::pair<bool, const char*> others[] = {
+            {o.update, "new"}, {o.find_last, "find-last"}, {o.print_last, "print-last"}};
+        for (const auto& [given, name] : others)
+            if (given)
+                return QStringLiteral("pixlovec: přepínač --check nelze spojit s --%1").arg(QLatin1String(name));
+    }
     if (!o.update)
         return std::nullopt;
     const std::pair<bool, const char*> others[] = {

@@ -30,6 +30,11 @@ struct CliOptions {
     bool update = false;
     bool quiet = false;
     QString batch;   // a file of series, one a line; "-": standard input
+    // "Zkontrolovat složku": the folder whose series is checked, its series
+    // from the history or from FIRST and LAST; `refetch` fetches again what
+    // is not whole, as "Stáhnout poškozené znovu" does.
+    std::optional<QString> check;
+    bool refetch = false;
     // How the transfers go, for this run only: not settings of the window.
     std::optional<QString> cacert;   // the trusted certificates (PEM), in place of the system's
     std::optional<int> timeout;      // seconds: to connect, and with no byte coming

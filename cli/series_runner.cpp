@@ -14,6 +14,7 @@
 #include "net/job_runner.h"
 #include "net/transfer_series.h"
 #include "update/series_update.h"
+#include "check/folder_check.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,8 @@ void SeriesRunner::stop(int sig)
         m_search->zastav();
     if (m_update && m_update->running())
         m_update->stop();
+    if (m_check && m_check->running())
+        m_check->stop();
     if (m_loop)
         m_loop->quit();
 }
@@ -67,6 +70,8 @@ int SeriesRunner::run(const CliOptions& o)
         }
     } done{this};
 
+    if (o.check)
+        return check(o, n, out);
     if (o.first.isEmpty()) {
         out.error(QStringLiteral("pixlovec: chybí adresa prvního obrázku (návod vypíše pixlovec --help)"));
         return exit_code::kBadInput;
@@ -100,6 +105,17 @@ int SeriesRunner::run(const CliOptions& o)
         series.last = std::get<QString>(found);
     }
 
+    return runJob(o, n, out, [&](JobRunner& runner) {
+        if (fresh)
+            runner.startUpdate(fresh->vstupy, n, fresh->run);
+        else
+            runner.start(job_inputs(series, QDir::currentPath()), n);
+    });
+}
+
+int SeriesRunner::runJob(const CliOptions& o, const Nastaveni& n, JobOutput& out,
+                         const std::function<void(JobRunner&)>& start)
+{
     bool failed = false;
     JobRunner runner(out, [&](const QString& e) {
         failed = true;
@@ -112,12 +128,10 @@ int SeriesRunner::run(const CliOptions& o)
         observers.push_back(h);
     observers.push_back(&out);
     runner.job().setObservers(std::move(observers));
-    if (fresh)
-        runner.startUpdate(fresh->vstupy, n, fresh->run);
-    else
-        runner.start(job_inputs(series, QDir::currentPath()), n);
+    start(runner);
     if (runner.running())
-        loop.exec();
+        m_loop->exec();
+    m_job = nullptr;
     if (o.update)
         m_updateOutcome = out.closingText();
     if (m_signal)

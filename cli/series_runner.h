@@ -12,9 +12,11 @@
 #include "net/transfer_settings.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class FolderCheck;
 class JobRunner;
 class HledaniPosledniho;
 class QEventLoop;
@@ -47,6 +49,12 @@ private:
         UpdateRun run;
     };
     std::variant<UpdateJob, int> update(const CliOptions& o, const Nastaveni& n, JobOutput& out);
+    // The job that `start` starts, waited for; its exit code.
+    int runJob(const CliOptions& o, const Nastaveni& n, JobOutput& out, const std::function<void(JobRunner&)>& start);
+    // "Zkontrolovat složku" of --check, and --refetch after it.
+    int check(const CliOptions& o, const Nastaveni& n, JobOutput& out);
+    // The files checked; false when a signal stopped the check.
+    bool checkFiles(FolderCheck& check);
 
     // The transfers' settings with this run's --cacert, --timeout and -v.
     static TransferSettings transfers(const CliOptions& o);
@@ -58,6 +66,7 @@ private:
     JobRunner* m_job = nullptr;
     HledaniPosledniho* m_search = nullptr;
     SeriesUpdate* m_update = nullptr;
+    FolderCheck* m_check = nullptr;
     JobOutput* m_out = nullptr;   // of the series that runs
     QString m_updateOutcome;
     QString m_errorPrefix;

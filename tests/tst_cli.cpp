@@ -65,6 +65,13 @@ bool plain(const QString& text)
     return true;
 }
 
+// What some phones write after a JPEG's end marker: a block of their own.
+QByteArray phoneBlock()
+{
+    return QByteArray::fromHex("ffe10042") + QByteArray("MotionPhoto_Data", 16) + QByteArray(48, '\x11')
+        + QByteArray("SEFH", 4) + QByteArray(8, '\0') + QByteArray("SEFT", 4);
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -103,6 +110,10 @@ private slots:
     void folderMadeWhole();
     void closedPipeEndsAsStop();
     void progressOnStderrWithStdoutToAFile();
+    void checkFolder_data();
+    void checkFolder();
+    void checkRememberedSeries();
+    void refetchFetchesOnlyTheDamaged();
 
 private:
     QProcessEnvironment environment() const;
@@ -269,6 +280,17 @@ void TestCli::badInputRequestsNothing_data()
                                       << "Nebylo nalezeno pořadové číslo u obrázků.\n";
     QTest::newRow("--new, no folder") << QStringList{"A", "--new", "-o", ""}
                                       << "Není zadáno umístění, kam budou obrázky staženy.\n";
+    QTest::newRow("--check, no such folder") << QStringList{"--check", "nothere", "A", "B"}
+                                             << "Složka nothere neexistuje.\n";
+    QTest::newRow("--check, a folder the history does not know")
+        << QStringList{"--check", "."}
+        << "pixlovec: složku . historie sérií nezná; zadejte PRVNÍ a POSLEDNÍ adresu série\n";
+    QTest::newRow("--check, no file of the series") << QStringList{"--check", ".", "A", "B"}
+                                                    << "Ve složce není žádný soubor série a.\n";
+    QTest::newRow("--check with --new") << QStringList{"--check", ".", "A", "--new"}
+                                        << "pixlovec: přepínač --check nelze spojit s --new\n";
+    QTest::newRow("--refetch alone") << QStringList{"A", "B", "--refetch"}
+                                     << "pixlovec: přepínač --refetch patří k --check SLOŽKA\n";
 }
 
 void TestCli::badInputRequestsNothing()
@@ -1122,6 +1144,118 @@ void TestCli::progressOnStderrWithStdoutToAFile()
     QCOMPARE(out.split('\n').size(), 6);
     QVERIFY2(out.startsWith("1.jpg: Stažen, "), qPrintable(out));
     QVERIFY(out.endsWith("Všechny obrázky byly staženy.\n"));
+}
+
+
+void TestCli::checkFolder_data()
+{
+    QTest::addColumn<QByteArray>("second");   // 2.jpg; 1.jpg and 3.jpg are whole
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+
+    const QByteArray jpeg = make_jpeg(QSize(30, 20));
+    QTest::newRow("all whole") << jpeg << 0
+                               << "Zkontrolovány 3 soubory: 3 v pořádku, 0 poškozených, 0 zástupných.\n";
+    QTest::newRow("a phone's block after the end") << jpeg + phoneBlock() << 0
+                                                   << "Zkontrolovány 3 soubory: 3 v pořádku, 0 poškozených, 0 zástupných.\n";
+    QTest::newRow("cut short") << jpeg.left(jpeg.size() / 2) << 1
+                               << "2.jpg: Poškozený – Obrázek je neúplný nebo poškozený\n"
+                                  "Zkontrolovány 3 soubory: 2 v pořádku, 1 poškozený, 0 zástupných.\n";
+    QTest::newRow("the same as 1") << make_jpeg(QSize(30, 10)) << 1
+                                   << "2.jpg: Zástupný – Stejný obrázek jako č. 1 (zástupný obrázek?)\n"
+                                      "Zkontrolovány 3 soubory: 2 v pořádku, 0 poškozených, 1 zástupný.\n";
+}
+
+void TestCli::checkFolder()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("g"));
+    write_file(dir.filePath("g/1.jpg"), make_jpeg(QSize(30, 10)));
+    write_file(dir.filePath("g/2.jpg"), second);
+    // A phone's photo with its block, as phones save it: whole in every row.
+    write_file(dir.filePath("g/3.jpg"), make_jpeg(QSize(30, 30)) + phoneBlock());
+    // No server: the check asks for nothing.
+    const Result r = run({"--check", "g", "http://127.0.0.1:1/g/1.jpg", "http://127.0.0.1:1/g/3.jpg"}, dir.path());
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(read_file(dir.filePath("g/2.jpg")), second);
+
+    // Quiet, the lines are errors and the count is left out.
+    const Result q = run({"--check", "g", "http://127.0.0.1:1/g/1.jpg", "http://127.0.0.1:1/g/3.jpg", "-q"},
+                         dir.path());
+    QCOMPARE(q.exitCode, exitCode);
+    QCOMPARE(q.out, QString());
+    QCOMPARE(q.err, out.section('\n', 0, -3, QString::SectionIncludeTrailingSep));
+}
+
+void TestCli::checkRememberedSeries()
+{
+    TestServer server;
+    for (int i = 1; i <= 3; ++i)
+        server.route(QString("/m/p%1.jpg").arg(i, 2, 10, QChar('0')), Reply::with(make_jpeg(QSize(10 + i, 9))));
+    QTemporaryDir dir;
+    const Result job = run({server.url("/m/p01.jpg"), server.url("/m/p03.jpg"), "-o", "m", "-c", "7", "-w", "3"},
+                           dir.path());
+    QCOMPARE(job.exitCode, 0);
+    const QByteArray eighth = read_file(dir.filePath("m/p008.jpg"));
+    write_file(dir.filePath("m/p008.jpg"), eighth.left(eighth.size() - 40));
+    // Another base in the folder is not of the series.
+    write_file(dir.filePath("m/q001.jpg"), "not a picture");
+    const size_t asked = server.requests().size();
+
+    // The folder's series as the history remembers it: its base, counter and width.
+    const Result r = run({"--check", dir.filePath("m")}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QString("p008.jpg: Poškozený – Obrázek je neúplný nebo poškozený\n"
+                            "Zkontrolovány 3 soubory: 2 v pořádku, 1 poškozený, 0 zástupných.\n"));
+    QCOMPARE(server.requests().size(), asked);
+
+    // Fetched again, from the addresses the history has, under its name.
+    const Result again = run({"--check", dir.filePath("m"), "--refetch"}, dir.path());
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    QCOMPARE(gets(server, "/m/p02.jpg"), 2);
+    QCOMPARE(server.requests().size(), asked + 1);
+    QCOMPARE(read_file(dir.filePath("m/p008.jpg")), eighth);
+}
+
+void TestCli::refetchFetchesOnlyTheDamaged()
+{
+    TestServer server;
+    std::vector<QByteArray> pictures;
+    for (int i = 1; i <= 4; ++i) {
+        pictures.push_back(make_jpeg(QSize(16, 10 + i)));
+        server.route(QString("/r/%1.jpg").arg(i), Reply::with(pictures.back()));
+    }
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("r"));
+    write_file(dir.filePath("r/1.jpg"), pictures[0]);
+    write_file(dir.filePath("r/2.jpg"), pictures[1] + phoneBlock());   // whole, and kept as it is
+    write_file(dir.filePath("r/3.jpg"), pictures[2].left(pictures[2].size() / 2));
+    write_file(dir.filePath("r/4.jpg"), pictures[3]);
+    const QStringList args{"--check", "r", server.url("/r/1.jpg"), server.url("/r/4.jpg")};
+
+    const Result r = run(args + QStringList{"--refetch"}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.startsWith("3.jpg: Poškozený – Obrázek je neúplný nebo poškozený\n"
+                              "Zkontrolovány 4 soubory: 3 v pořádku, 1 poškozený, 0 zástupných.\n"),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(saved("3.jpg", pictures[2])), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith("Zkontrolovány 4 soubory: 4 v pořádku, 0 poškozených, 0 zástupných.\n"),
+             qPrintable(r.out));
+    QCOMPARE(server.requests().size(), size_t(1));
+    QCOMPARE(gets(server, "/r/3.jpg"), 1);
+    QCOMPARE(read_file(dir.filePath("r/3.jpg")), pictures[2]);
+    QCOMPARE(read_file(dir.filePath("r/2.jpg")), pictures[1] + phoneBlock());
+
+    // The folder checks whole now, and nothing more is asked for.
+    const Result after = run(args + QStringList{"--refetch"}, dir.path());
+    QCOMPARE(after.exitCode, 0);
+    QCOMPARE(after.out, QString("Zkontrolovány 4 soubory: 4 v pořádku, 0 poškozených, 0 zástupných.\n"));
+    QCOMPARE(server.requests().size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -77,6 +77,14 @@ void TestCliRules::options_data()
     batch.batch = "series.txt";
     batch.settings.set(&Nastaveni::parallel, 2);
     QTest::newRow("a batch") << QStringList{"--batch", "series.txt", "-j", "2"} << batch << "";
+    CliOptions checked;
+    checked.check = "g";
+    checked.refetch = true;
+    QTest::newRow("a folder checked, from the history") << QStringList{"--refetch", "--check", "g"} << checked << "";
+    checked.first = a;
+    checked.last = b;
+    QTest::newRow("a folder checked, of two addresses") << QStringList{"--check=g", a, b, "--refetch"} << checked
+                                                        << "";
     CliOptions dashed;
     dashed.first = "-odd.jpg";
     QTest::newRow("an address after --") << QStringList{"--", "-odd.jpg"} << dashed << "";
@@ -134,6 +142,11 @@ void TestCliRules::options_data()
     QTest::newRow("new after find-last") << QStringList{a, "--find-last", "--new"} << CliOptions{}
                                          << "--new nelze spojit s --find-last";
     QTest::newRow("new with a value") << QStringList{a, "--new=yes"} << CliOptions{} << "--new nemá hodnotu";
+    QTest::newRow("check, then print-last") << QStringList{a, "--check", "g", "--print-last"} << CliOptions{}
+                                            << "--check nelze spojit s --print-last";
+    QTest::newRow("check without its folder") << QStringList{"--check"} << CliOptions{} << "--check potřebuje hodnotu";
+    QTest::newRow("refetch without check") << QStringList{"--refetch", a, b} << CliOptions{}
+                                           << "--refetch patří k --check SLOŽKA";
 }
 
 void TestCliRules::options()
