@@ -81,6 +81,8 @@ private slots:
     void seriesSavedByteForByte();
     void skipJobGoesOnPastA404();
     void stopJobEndsAtTheFailure();
+    void samePagesKept_data();
+    void samePagesKept();
     void badInputRequestsNothing_data();
     void badInputRequestsNothing();
     void systemErrorsInCzech_data();
@@ -247,6 +249,38 @@ void TestCli::stopJobEndsAtTheFailure()
     QVERIFY(!QFile::exists(dir.filePath("3.jpg")));
     QVERIFY(!QFile::exists(dir.filePath("4.jpg")));
     QCOMPARE(read_file(m_home->filePath("config/Pixlovec/Pixlovec.conf")), conf);
+}
+
+void TestCli::samePagesKept_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("copySaved");
+    QTest::newRow("default") << QStringList() << false;
+    QTest::newRow("--keep-copies") << QStringList{"--keep-copies"} << true;
+}
+
+void TestCli::samePagesKept()
+{
+    // Two blank pages in a row, as scanned books have: the second is a copy,
+    // never a failure, and the job goes on to the end.
+    QFETCH(QStringList, options);
+    QFETCH(bool, copySaved);
+    TestServer server;
+    const QByteArray blank = make_jpeg(QSize(16, 16));
+    const std::vector<QByteArray> pages{make_jpeg(QSize(10, 12)), blank, blank, make_jpeg(QSize(12, 10))};
+    for (int i = 1; i <= 4; ++i)
+        server.route(QString("/b/%1.jpg").arg(i), Reply::with(pages[size_t(i - 1)]));
+    QTemporaryDir dir;
+    const Result r = run(QStringList{server.url("/b/1.jpg"), server.url("/b/4.jpg"), "-o", dir.path()} + options);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(gets(server, "/b/3.jpg"), 1);
+    QCOMPARE(read_file(dir.filePath("4.jpg")), pages[3]);
+    QCOMPARE(read_file(dir.filePath("2.jpg")), blank);
+    QCOMPARE(QFile::exists(dir.filePath("3.jpg")), copySaved);
+    if (copySaved)
+        QCOMPARE(read_file(dir.filePath("3.jpg")), blank);
+    else
+        QVERIFY2(r.out.contains("3.jpg: Stejný jako č. 2"), qPrintable(r.out));
 }
 
 void TestCli::badInputRequestsNothing_data()
