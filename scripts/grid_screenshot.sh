@@ -19,7 +19,7 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 QT_QPA_PLATFORM=offscreen "$DRIVER" make "$work/series" 24 800 600 2>/dev/null
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1400x720x24 -nolisten tcp &
+Xvfb "$display" -screen 0 1920x900x24 -nolisten tcp &
 xvfb=$!
 sleep 1
 for side in 64 160; do
@@ -27,6 +27,8 @@ for side in 64 160; do
   shot=$!
   sleep 25   # the thumbnails at nice 19 wait for a busy machine
   DISPLAY=$display import -window root "docs/nahledy-serie-$side.png"
+  # Only the two windows, not the empty screen around them.
+  convert "docs/nahledy-serie-$side.png" -trim +repage "docs/nahledy-serie-$side.png"
   wait "$shot"
 done
 echo "docs/nahledy-serie-64.png docs/nahledy-serie-160.png"
