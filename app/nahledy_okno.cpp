@@ -129,6 +129,9 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
         if (to.row() >= m_first && from.row() <= m_last)
             askThumbnails();
     });
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
     layoutCells();
     updateActions();
     resize(760, 560);
@@ -214,9 +217,22 @@ void NahledyOkno::askThumbnails()
 {
     if (!isVisible() || m_last < m_first)
         return;
+    if (m_jobRunning) {
+        // The job's images come faster than the eye follows: the thumbnails
+        // wait for a pause between them, when its cores are idle.
+        m_pause.start();
+        return;
+    }
+    askThumbnailsNow();
+}
+
+void NahledyOkno::askThumbnailsNow()
+{
+    if (!isVisible() || m_last < m_first)
+        return;
     // The cells in sight, and a screen either side of them for scrolling on;
     // the pool makes those in sight first.
-    const int span = m_last - m_first + 1;
+    const int span = m_jobRunning ? 0 : m_last - m_first + 1;   // in a pause: the cells in sight only
     const int from = std::max(0, m_first - span);
     const int to = std::min(m_model->count() - 1, m_last + span);
     ThumbPool& p = pool();
@@ -389,6 +405,7 @@ void NahledyOkno::fetchAgain()
 
 void NahledyOkno::jobStarted(const JobStart& s)
 {
+    m_jobRunning = true;
     const bool chosen = std::exchange(m_chosen, false);
     if (s.run && m_run && s.run->key == m_run->key && chosen)
         return;   // the same series: its other cells stay as they are
@@ -404,6 +421,13 @@ void NahledyOkno::jobStarted(const JobStart& s)
     }
     m_model->reset(std::move(cells));
     updateActions();
+}
+
+void NahledyOkno::jobEnded(const JobOutcome&)
+{
+    m_jobRunning = false;
+    m_pause.stop();
+    askThumbnailsNow();
 }
 
 void NahledyOkno::imageChanged(const ImageEvent& e)

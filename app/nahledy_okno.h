@@ -8,6 +8,8 @@
 #include "app/nahledy_model.h"
 #include "check/folder_check.h"
 #include "history/series_history.h"
+
+#include <QTimer>
 #include "job/image_event.h"
 
 #include <QWidget>
@@ -50,6 +52,7 @@ public:
     void jobOfChosenNumbers() { m_chosen = true; }
     void jobStarted(const JobStart& s) override;
     void imageChanged(const ImageEvent& e) override;
+    void jobEnded(const JobOutcome& o) override;
 
     // A series of the history: what each number came to, its files as they are now.
     void showHistory(const SeriesInfo& s, const std::map<qint64, ImageRecord>& images);
@@ -102,4 +105,12 @@ private:
     // The check shown: its series' shape and first counter.
     SeriesShape m_checkShape;
     qint64 m_checkStart = 1;
+    // While a job runs, only the cells in sight get their thumbnails: the
+    // screens either side wait for its end, so as not to take its cores.
+    bool m_jobRunning = false;
+    // Restarted by every image that ends in sight; when it runs out, the job
+    // has paused (waiting on the network), and the thumbnails are made.
+    static constexpr int kPauseMs = 50;
+    QTimer m_pause;
+    void askThumbnailsNow();
 };
