@@ -28,17 +28,6 @@ namespace {
 
 constexpr int kStep = 16;   // px per Ctrl+plus or minus
 
-CellState stateOfCheck(CheckStatus s)
-{
-    switch (s) {
-    case CheckStatus::Pending: return CellState::Waiting;
-    case CheckStatus::Ok: return CellState::Saved;
-    case CheckStatus::Damaged: return CellState::Damaged;
-    case CheckStatus::Placeholder: return CellState::Placeholder;
-    }
-    return CellState::Unknown;
-}
-
 QString sizeText(int side)
 {
     return QStringLiteral("Velikost: %1 px").arg(side);
@@ -52,7 +41,29 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("NahledySerie"));
     m_model = new NahledyModel(this);
     m_delegate = new NahledyDelegate(*m_model, this);
+    makeGrid();
+    makeSizeSlider();
 
+    auto* dole = new QHBoxLayout;
+    dole->addWidget(velikost_popis);
+    dole->addWidget(velikost, 1);
+    auto* sloupec = new QVBoxLayout(this);
+    sloupec->setContentsMargins(4, 4, 4, 4);
+    sloupec->addWidget(mrizka, 1);
+    sloupec->addLayout(dole);
+
+    makeMenu();
+    connectGrid();
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
+    layoutCells();
+    updateActions();
+    resize(760, 560);
+}
+
+void NahledyOkno::makeGrid()
+{
     mrizka = new QListView(this);
     mrizka->setObjectName(QStringLiteral("mrizka"));
     mrizka->setViewMode(QListView::IconMode);
@@ -71,7 +82,10 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     mrizka->setModel(m_model);
     mrizka->setItemDelegate(m_delegate);
     mrizka->installEventFilter(this);
+}
 
+void NahledyOkno::makeSizeSlider()
+{
     velikost = new QSlider(Qt::Horizontal, this);
     velikost->setObjectName(QStringLiteral("velikost"));
     velikost->setRange(64, 256);
@@ -79,18 +93,15 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     velikost->setPageStep(2 * kStep);
     velikost->setValue(128);
     velikost->setToolTip(QStringLiteral("Velikost náhledů (Ctrl+plus, Ctrl+minus)"));
+    // As wide as its widest text, so that the slider does not move.
     velikost_popis = new QLabel(sizeText(256), this);
     velikost_popis->setMinimumWidth(velikost_popis->sizeHint().width());
     velikost_popis->setText(sizeText(128));
+    connect(velikost, &QSlider::valueChanged, this, [this](int side) { setSide(side); });
+}
 
-    auto* dole = new QHBoxLayout;
-    dole->addWidget(velikost_popis);
-    dole->addWidget(velikost, 1);
-    auto* sloupec = new QVBoxLayout(this);
-    sloupec->setContentsMargins(4, 4, 4, 4);
-    sloupec->addWidget(mrizka, 1);
-    sloupec->addLayout(dole);
-
+void NahledyOkno::makeMenu()
+{
     nabidka = new QMenu(this);
     otevrit = nabidka->addAction(QStringLiteral("&Otevřít"));
     otevrit_slozku = nabidka->addAction(QStringLiteral("Otevřít &složku"));
@@ -99,20 +110,14 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     do_kose = nabidka->addAction(QStringLiteral("&Přesunout do koše"));
     stahnout_znovu = nabidka->addAction(QStringLiteral("S&táhnout znovu"));
     connect(otevrit, &QAction::triggered, this, [this] { openCurrent(); });
-    connect(otevrit_slozku, &QAction::triggered, this, [this] {
-        const std::vector<int> cells = selectedCells();
-        for (int i : cells) {
-            if (!m_model->at(i).file.isEmpty()) {
-                emit otevritSlozku(QFileInfo(m_model->at(i).file).absolutePath());
-                return;
-            }
-        }
-    });
+    connect(otevrit_slozku, &QAction::triggered, this, [this] { openFolderOfSelected(); });
     connect(kopirovat, &QAction::triggered, this, [this] { copySelected(); });
     connect(do_kose, &QAction::triggered, this, [this] { trashSelected(); });
     connect(stahnout_znovu, &QAction::triggered, this, [this] { fetchAgain(); });
+}
 
-    connect(velikost, &QSlider::valueChanged, this, [this](int side) { setSide(side); });
+void NahledyOkno::connectGrid()
+{
     connect(mrizka, &QListView::customContextMenuRequested, this, [this](QPoint at) { showMenu(at); });
     connect(mrizka, &QListView::doubleClicked, this, [this] { openCurrent(); });
     connect(mrizka->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
@@ -129,12 +134,16 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
         if (to.row() >= m_first && from.row() <= m_last)
             askThumbnails();
     });
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(kPauseMs);
-    connect(&m_pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
-    layoutCells();
-    updateActions();
-    resize(760, 560);
+}
+
+void NahledyOkno::openFolderOfSelected()
+{
+    for (int i : selectedCells()) {
+        if (!m_model->at(i).file.isEmpty()) {
+            emit otevritSlozku(QFileInfo(m_model->at(i).file).absolutePath());
+            return;
+        }
+    }
 }
 
 NahledyOkno::~NahledyOkno() = default;
@@ -447,76 +456,4 @@ void NahledyOkno::imageChanged(const ImageEvent& e)
             return;
     }
     m_model->update(b);
-}
-
-void NahledyOkno::showHistory(const SeriesInfo& s, const std::map<qint64, ImageRecord>& images)
-{
-    m_run = s.run;
-    const SeriesShape& shape = s.run.shape;
-    qint64 last = -1;   // the last place known
-    for (const auto& [number, rec] : images)
-        last = std::max(last, shape.place(number));
-    if (s.lastKnown)
-        last = std::max(last, shape.place(*s.lastKnown));
-    // A history that names absurd numbers is shown no further than a window can.
-    last = std::min<qint64>(last, 1'000'000);
-    std::vector<Bunka> cells;
-    cells.reserve(size_t(last + 1));
-    for (qint64 place = 0; place <= last; ++place) {
-        Bunka b;
-        b.place = place;
-        b.facts.number = shape.numberAt(place);
-        b.facts.state = CellState::Unknown;
-        const auto it = images.find(b.facts.number);
-        if (it != images.end()) {
-            b.facts.state = cellState(it->second.state);
-            b.file = it->second.file;
-            // A saved file that has gone since is a gap now.
-            if (b.facts.state == CellState::Saved && !QFileInfo::exists(b.file))
-                b.facts.state = CellState::Unknown;
-        }
-        cells.push_back(b);
-    }
-    m_model->reset(std::move(cells));
-    updateActions();
-}
-
-Bunka NahledyOkno::cellOfCheck(const CheckedFile& f) const
-{
-    Bunka b;
-    b.place = f.counter - m_checkStart;
-    b.facts.number = m_checkShape.numberAt(b.place);
-    b.facts.state = stateOfCheck(f.status);
-    b.file = f.path;
-    return b;
-}
-
-void NahledyOkno::showCheck(const std::vector<CheckedFile>& files, const SeriesShape& shape, qint64 counterStart,
-                            std::optional<SeriesRun> run)
-{
-    m_run = std::move(run);
-    m_checkShape = shape;
-    m_checkStart = counterStart;
-    std::vector<Bunka> cells;
-    qint64 next = counterStart;   // the counters between files are gaps
-    for (const CheckedFile& f : files) {
-        for (; next < f.counter && f.counter - next < 1'000'000; ++next) {
-            Bunka gap;
-            gap.place = next - counterStart;
-            gap.facts.number = shape.numberAt(gap.place);
-            gap.facts.state = CellState::Unknown;
-            cells.push_back(gap);
-        }
-        cells.push_back(cellOfCheck(f));
-        next = f.counter + 1;
-    }
-    m_model->reset(std::move(cells));
-    updateActions();
-}
-
-void NahledyOkno::checkChanged(const std::vector<CheckedFile>& files, const std::vector<size_t>& changed)
-{
-    for (size_t r : changed)
-        if (r < files.size())
-            m_model->update(cellOfCheck(files[r]));
 }

@@ -82,6 +82,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void makeGrid();
+    void makeSizeSlider();
+    void makeMenu();
+    void connectGrid();
+    void openFolderOfSelected();
     void visibleChanged();
     void askThumbnails();
     void layoutCells();

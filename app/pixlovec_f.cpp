@@ -325,6 +325,16 @@ VstupyOkna TForm1::vstupy() const
             delka_cisla->text().toInt(), nazev_souboru->text()};
 }
 
+void TForm1::vypln_vstupy(const VstupyOkna& v)
+{
+    adresa1->setText(v.adresa1);
+    adresa2->setText(v.adresa2);
+    kam_ulozit->setText(v.kam_ulozit);
+    nazev_souboru->setText(v.nazev_souboru);
+    delka_cisla->setText(QString::number(v.delka_cisla));
+    pocitat_obrazky_od->setText(v.pocitat_obrazky_od);
+}
+
 void TForm1::spust_casovac()
 {
     Timer1->start();

@@ -197,6 +197,8 @@ private:
 
     // What a job starts with: the fields, and the settings in force.
     VstupyOkna vstupy() const;
+    // The fields set to `v`, as a series of the history names them.
+    void vypln_vstupy(const VstupyOkna& v);
     Nastaveni nastaveni() const;
 
     // JobView

@@ -79,12 +79,7 @@ void TForm1::stahni_znovu(const std::vector<qint64>& cisla)
         chyba_vstupu(*chyba);
         return;
     }
-    adresa1->setText(v.adresa1);
-    adresa2->setText(v.adresa2);
-    kam_ulozit->setText(v.kam_ulozit);
-    nazev_souboru->setText(v.nazev_souboru);
-    delka_cisla->setText(QString::number(v.delka_cisla));
-    pocitat_obrazky_od->setText(v.pocitat_obrazky_od);
+    vypln_vstupy(v);
     UpdateRun job;
     job.numbers = cisla;
     job.firstFresh = job.numbers.size();   // each was asked for before

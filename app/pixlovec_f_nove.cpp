@@ -115,12 +115,7 @@ void TForm1::HistorieSerii1Click()
         if (m_job->state().stahovani_bezi)
             return false;
         const VstupyOkna v = HistorieDialog::vstupy_serie(s);
-        adresa1->setText(v.adresa1);
-        adresa2->setText(v.adresa2);
-        kam_ulozit->setText(v.kam_ulozit);
-        nazev_souboru->setText(v.nazev_souboru);
-        delka_cisla->setText(QString::number(v.delka_cisla));
-        pocitat_obrazky_od->setText(v.pocitat_obrazky_od);
+        vypln_vstupy(v);
         return true;
     };
     connect(dialog, &HistorieDialog::otevrena, this, [this, vypln](const SeriesInfo& s) { run([&] { vypln(s); }); });
