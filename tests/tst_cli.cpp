@@ -7,6 +7,7 @@
 #include "job/settings_table.h"
 
 #include "fixtures.h"
+#include "program_process.h"
 #include "test_server.h"
 
 #include <QDeadlineTimer>
@@ -30,11 +31,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = ProgramResult;
 
 QString saved(const QString& name, const QByteArray& bytes)
 {
@@ -136,15 +133,7 @@ void TestCli::init()
 
 QProcessEnvironment TestCli::environment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
-        env.remove(name);
-    env.insert("DISPLAY", "");
-    env.insert("HOME", m_home->path());
-    env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
-    // The history of series is the test's own, never the user's.
-    env.insert("XDG_DATA_HOME", m_home->filePath("data"));
-    return env;
+    return headlessEnvironment(m_home->path());
 }
 
 void TestCli::writeSettings(const QByteArray& conf)
@@ -163,13 +152,7 @@ Result TestCli::run(const QStringList& args, const QString& dir, const QString& 
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
     p.start(PIXLOVEC_PROGRAM, args);
-    Result r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishProgram(p, 30000);
 }
 
 void TestCli::seriesSavedByteForByte()

@@ -5,6 +5,7 @@
 #include "history/series_history.h"
 
 #include "fixtures.h"
+#include "program_process.h"
 #include "test_server.h"
 
 #include <QDeadlineTimer>
@@ -18,11 +19,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = ProgramResult;
 
 int gets(const TestServer& server, const QString& path)
 {
@@ -79,14 +76,7 @@ void TestUpdateCli::init()
 
 QProcessEnvironment TestUpdateCli::environment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
-        env.remove(name);
-    env.insert("DISPLAY", "");
-    env.insert("HOME", m_home->path());
-    env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
-    env.insert("XDG_DATA_HOME", m_home->filePath("data"));
-    return env;
+    return headlessEnvironment(m_home->path());
 }
 
 void TestUpdateCli::start(QProcess& p, const QStringList& args)
@@ -99,13 +89,7 @@ Result TestUpdateCli::run(const QStringList& args)
 {
     QProcess p;
     start(p, args);
-    Result r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return finishProgram(p, 60000);
 }
 
 std::vector<QByteArray> TestUpdateCli::serve(TestServer& server, int count, int delayMs)
