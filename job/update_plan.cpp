@@ -20,17 +20,15 @@ bool namesContradict(const QString& base, const SeriesShape& shape, const GivenN
         || (given.counterStart && *given.counterStart != shape.counterStart);
 }
 
-UpdatePlan planUpdate(const UpdateInput& in)
-{
-    const SeriesShape& s = in.shape;
-    UpdatePlan plan;
-    plan.end = in.end;
+namespace {
 
-    // The furthest place saved: recorded so, or a file in the folder. A
-    // number before the first one is not of this series.
+// The furthest place saved: recorded so, or a file in the folder. A number
+// before the first one is not of this series.
+std::optional<qint64> lastSavedPlace(const UpdateInput& in)
+{
     std::optional<qint64> lastPlace;
     auto noteSaved = [&](qint64 n) {
-        const qint64 p = s.place(n);
+        const qint64 p = in.shape.place(n);
         if (p >= 0 && (!lastPlace || p > *lastPlace))
             lastPlace = p;
     };
@@ -39,80 +37,134 @@ UpdatePlan planUpdate(const UpdateInput& in)
             noteSaved(n);
     for (qint64 n : in.present)
         noteSaved(n);
-    if (lastPlace)
-        plan.lastSaved = s.numberAt(*lastPlace);
+    return lastPlace;
+}
 
-    const qint64 endPlace = in.end ? s.place(*in.end) : -1;
+// Everything known, and every place up to the last saved one or the end,
+// whichever is further: a hole in the folder is accounted for too. Places
+// before the first (numbers not of the series) may be among them.
+std::set<qint64> placesToDecide(const UpdateInput& in, std::optional<qint64> lastPlace, qint64 endPlace)
+{
+    std::set<qint64> places;
+    for (const auto& [n, state] : in.recorded)
+        places.insert(in.shape.place(n));
+    for (qint64 n : in.present)
+        places.insert(in.shape.place(n));
+    for (qint64 p = 0; p <= std::max(lastPlace.value_or(-1), endPlace); ++p)
+        places.insert(p);
+    return places;
+}
+
+// What the plan does with one number.
+struct PlaceDecision {
+    enum class Action {
+        Skip,      // left alone, for `why`
+        Again,     // asked for again: failed before or never ended
+        Refetch,   // asked for again: saved once, its file is gone
+        Fresh,     // new past the last saved one
+    };
+    Action action;
+    SkipReason why = SkipReason::Saved;
+};
+
+// What a plan knows of the series as a whole, the same for every place.
+struct PlanBounds {
+    std::optional<qint64> lastPlace;   // the furthest place saved
+    qint64 endPlace = -1;              // the server's end; -1 when it has not even the first
+    qint64 knownPlace = -1;            // how far the series is known to reach
+};
+
+PlaceDecision skipFor(SkipReason why)
+{
+    return {PlaceDecision::Action::Skip, why};
+}
+
+// A place up to the last saved one that is not in the folder: what failed,
+// and every hole a job stopped, cancelled or killed left (never recorded, no
+// file). Of a folder the history does not know, a file that is not there
+// may as well have been deleted: left alone as one.
+PlaceDecision decideBeforeLastSaved(const UpdateInput& in, bool savedOnce)
+{
+    if (in.recorded.empty() && !in.refetchDeleted)
+        return skipFor(SkipReason::Absent);
+    if (savedOnce || in.recorded.empty()) {
+        if (!in.refetchDeleted)
+            return skipFor(SkipReason::Deleted);
+        return {PlaceDecision::Action::Refetch};
+    }
+    return {PlaceDecision::Action::Again};
+}
+
+// The decision for number n at place p; pure, the first rule that holds wins.
+PlaceDecision decidePlace(const UpdateInput& in, const PlanBounds& b, qint64 n, qint64 p)
+{
+    const auto rec = in.recorded.find(n);
+    const bool recorded = rec != in.recorded.end();
+    auto is = [&](ImageState st) { return recorded && rec->second == st; };
+    if (in.present.count(n) > 0)
+        return skipFor(SkipReason::Saved);
+    if (p > b.endPlace)
+        return skipFor(SkipReason::Gone);
+    // The user threw it away: never fetched back.
+    if (is(ImageState::Trashed))
+        return skipFor(SkipReason::Deleted);
+    // A gap within the range the series is known to reach.
+    if ((is(ImageState::Missing) || is(ImageState::Copy) || is(ImageState::Placeholder)) && p <= b.knownPlace)
+        return skipFor(SkipReason::Missing);
+    if (b.lastPlace && p <= *b.lastPlace)
+        return decideBeforeLastSaved(in, is(ImageState::Saved));
+    // Past the last saved image and within the end: new, whatever an earlier
+    // run found (the server has grown since).
+    return {PlaceDecision::Action::Fresh};
+}
+
+} // namespace
+
+UpdatePlan planUpdate(const UpdateInput& in)
+{
+    const SeriesShape& s = in.shape;
+    UpdatePlan plan;
+    plan.end = in.end;
+
+    PlanBounds b;
+    b.lastPlace = lastSavedPlace(in);
+    if (b.lastPlace)
+        plan.lastSaved = s.numberAt(*b.lastPlace);
+
+    b.endPlace = in.end ? s.place(*in.end) : -1;
     // Files of numbers past the end, in a folder the history does not speak
     // for, are not this series' as the options name it: nothing is planned
     // from them.
-    if (in.recorded.empty() && in.end && lastPlace && *lastPlace > endPlace) {
+    if (in.recorded.empty() && in.end && b.lastPlace && *b.lastPlace > b.endPlace) {
         plan.misfit = plan.lastSaved;
         return plan;
     }
     // The range the series is known to reach: a number the server did not
     // have inside it is a gap, past it the server may have it by now.
-    qint64 knownPlace = lastPlace.value_or(-1);
+    b.knownPlace = b.lastPlace.value_or(-1);
     if (in.lastKnown)
-        knownPlace = std::max(knownPlace, s.place(*in.lastKnown));
-    // Everything known, and every place up to the last saved one or the end,
-    // whichever is further: a hole in the folder is accounted for too.
-    std::set<qint64> places;
-    for (const auto& [n, state] : in.recorded)
-        places.insert(s.place(n));
-    for (qint64 n : in.present)
-        places.insert(s.place(n));
-    for (qint64 p = 0; p <= std::max(lastPlace.value_or(-1), endPlace); ++p)
-        places.insert(p);
+        b.knownPlace = std::max(b.knownPlace, s.place(*in.lastKnown));
 
-    for (qint64 p : places) {
+    for (qint64 p : placesToDecide(in, b.lastPlace, b.endPlace)) {
         if (p < 0)
             continue;
         const qint64 n = s.numberAt(p);
-        const auto rec = in.recorded.find(n);
-        const bool recorded = rec != in.recorded.end();
-        auto is = [&](ImageState st) { return recorded && rec->second == st; };
-        auto skip = [&](SkipReason why) { plan.skipped.emplace_back(n, why); };
-        if (in.present.count(n) > 0) {
-            skip(SkipReason::Saved);
-            continue;
-        }
-        if (p > endPlace) {
-            skip(SkipReason::Gone);
-            continue;
-        }
-        if (is(ImageState::Trashed)) {
-            // The user threw it away: never fetched back.
-            skip(SkipReason::Deleted);
-            continue;
-        }
-        if ((is(ImageState::Missing) || is(ImageState::Copy) || is(ImageState::Placeholder))
-            && p <= knownPlace) {
-            skip(SkipReason::Missing);
-            continue;
-        }
-        if (lastPlace && p <= *lastPlace) {
-            // Before the last saved image: what failed, and every hole a job
-            // stopped, cancelled or killed left (never recorded, no file).
-            // Of a folder the history does not know, a file that is not
-            // there may as well have been deleted: left alone as one.
-            if (in.recorded.empty() && !in.refetchDeleted) {
-                skip(SkipReason::Absent);
-                continue;
-            }
-            if (is(ImageState::Saved) || in.recorded.empty()) {
-                if (!in.refetchDeleted) {
-                    skip(SkipReason::Deleted);
-                    continue;
-                }
-                plan.refetched.insert(n);
-            }
+        const PlaceDecision d = decidePlace(in, b, n, p);
+        switch (d.action) {
+        case PlaceDecision::Action::Skip:
+            plan.skipped.emplace_back(n, d.why);
+            break;
+        case PlaceDecision::Action::Refetch:
+            plan.refetched.insert(n);
             plan.again.push_back(n);
-            continue;
+            break;
+        case PlaceDecision::Action::Again:
+            plan.again.push_back(n);
+            break;
+        case PlaceDecision::Action::Fresh:
+            plan.fresh.push_back(n);
+            break;
         }
-        // Past the last saved image and within the end: new, whatever an
-        // earlier run found (the server has grown since).
-        plan.fresh.push_back(n);
     }
     return plan;
 }

@@ -28,7 +28,108 @@ struct SeriesUpdate::State {
     std::optional<qint64> lastKnown;   // as the history had it
     qint64 searchedFrom = 0;
     std::shared_ptr<TransferSeries> transfers;
+
+    // What the history has of the series, when it can be read; a history
+    // that fails to read is dropped so that nothing is written to it.
+    std::optional<SeriesInfo> readHistory(bool historyOn);
+    // Of a series the history has: its names, shape and images. The text of
+    // the error when names given contradict the history's.
+    std::optional<QString> takeFromHistory(const SeriesInfo& info, const GivenNames& given);
+    // Of a series the history does not have: the shape the fields give.
+    std::optional<QString> takeFromFields();
+    // The series' files in the folder.
+    void readFolder();
+    // Where the search for the end starts: the last number the history knew
+    // to exist, else the furthest file in the folder.
+    std::optional<qint64> searchStart() const;
 };
+
+namespace {
+
+// The fields as checked before anything is read: the series the two
+// addresses name, or the text of the input error.
+std::variant<SerieKdekoli, QString> seriesOfFields(const VstupyOkna& vstupy)
+{
+    auto zadani = zadani_hledani(vstupy.adresa1, vstupy.adresa2);
+    if (std::holds_alternative<QString>(zadani))
+        return zadani;
+    if (vstupy.kam_ulozit.isEmpty())
+        return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
+    return zadani;
+}
+
+} // namespace
+
+std::optional<SeriesInfo> SeriesUpdate::State::readHistory(bool historyOn)
+{
+    std::optional<SeriesInfo> info;
+    bool unread = historyOn && !history;
+    if (history && key) {
+        info = history->find(*key, &unread);
+        if (unread)
+            history = nullptr;   // worked from the folder, and nothing written to a file that fails
+    }
+    historyUnread = unread;
+    return info;
+}
+
+std::optional<QString> SeriesUpdate::State::takeFromHistory(const SeriesInfo& info, const GivenNames& given)
+{
+    const SeriesShape& h = info.run.shape;
+    const QString& base = info.run.key.base;
+    if (namesContradict(base, h, given))
+        return namesContradictHistory(base, h.width, h.counterStart);
+    // The history's names, whatever the fields say: the files are those it saved.
+    vstupy.nazev_souboru = base;
+    key->base = base;
+    known = true;
+    shape = info.run.shape;
+    firstAddress = info.run.firstAddress;
+    lastKnown = info.lastKnown;
+    for (const auto& [number, image] : history->images(info.id)) {
+        recorded[number] = image.state;
+        if (image.state == ImageState::Saved && QFileInfo(image.file).isFile() && QFileInfo(image.file).size() > 0)
+            present.insert(number);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SeriesUpdate::State::takeFromFields()
+{
+    auto fromFields = seriesShape(vstupy, serie);
+    if (const auto* chyba = std::get_if<QString>(&fromFields))
+        return *chyba;
+    shape = std::get<SeriesShape>(fromFields);
+    firstAddress = ocistena_adresa(vstupy.adresa1);
+    return std::nullopt;
+}
+
+void SeriesUpdate::State::readFolder()
+{
+    // Files of the series that the history does not know of (another
+    // program's, or from before it) count as saved.
+    for (const SeriesFile& f : seriesFiles(vstupy.kam_ulozit, vstupy.nazev_souboru, shape.width, shape.counterStart)) {
+        if (f.size <= 0)
+            continue;
+        const qint64 number = shape.numberAt(f.counter - shape.counterStart);
+        present.insert(number);
+        // A copy's, a placeholder's or a trashed file keeps what the history says of it.
+        const auto rec = recorded.find(number);
+        if (rec == recorded.end() || rec->second == ImageState::Failed || rec->second == ImageState::Missing)
+            unrecorded[number] = f;
+    }
+}
+
+std::optional<qint64> SeriesUpdate::State::searchStart() const
+{
+    if (lastKnown)
+        return lastKnown;
+    std::optional<qint64> furthest;
+    for (qint64 number : present)
+        if (!furthest || shape.place(number) > shape.place(*furthest))
+            furthest = number;
+    return furthest;
+}
 
 std::set<qint64> numbersInFolder(const QString& folder, const QString& base, const SeriesShape& shape)
 {
@@ -57,77 +158,26 @@ void SeriesUpdate::stop()
         m_hledani->zastav();
 }
 
-std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy_in, const Nastaveni& n, SeriesHistory* history,
+std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy, const Nastaveni& n, SeriesHistory* history,
                                            const GivenNames& given)
 {
-    VstupyOkna vstupy = vstupy_in;
     if (running())
         return std::nullopt;
-    const auto zadani = zadani_hledani(vstupy.adresa1, vstupy.adresa2);
-    if (const auto* chyba = std::get_if<QString>(&zadani))
+    const auto serie = seriesOfFields(vstupy);
+    if (const auto* chyba = std::get_if<QString>(&serie))
         return *chyba;
-    if (vstupy.kam_ulozit.isEmpty())
-        return QStringLiteral("Není zadáno umístění, kam budou obrázky staženy.");
 
     auto st = std::make_unique<State>();
     st->vstupy = vstupy;
     st->nastaveni = n;
     st->history = history;
-    st->serie = std::get<SerieKdekoli>(zadani);
+    st->serie = std::get<SerieKdekoli>(serie);
     st->key = seriesKey(vstupy.adresa1, vstupy.adresa2, vstupy.kam_ulozit, vstupy.nazev_souboru);
-    std::optional<SeriesInfo> info;
-    bool unread = n.history && !history;
-    if (history && st->key) {
-        info = history->find(*st->key, &unread);
-        if (unread)
-            st->history = nullptr;   // worked from the folder, and nothing written to a file that fails
-    }
-    st->historyUnread = unread;
-    std::optional<qint64> lastKnown;
-    if (info) {
-        const SeriesShape& h = info->run.shape;
-        const QString& base = info->run.key.base;
-        if (namesContradict(base, h, given))
-            return namesContradictHistory(base, h.width, h.counterStart);
-        // The history's names, whatever the fields say: the files are those it saved.
-        vstupy.nazev_souboru = base;
-        st->vstupy.nazev_souboru = base;
-        st->key->base = base;
-        st->known = true;
-        st->shape = info->run.shape;
-        st->firstAddress = info->run.firstAddress;
-        lastKnown = info->lastKnown;
-        st->lastKnown = info->lastKnown;
-        for (const auto& [number, image] : st->history->images(info->id)) {
-            st->recorded[number] = image.state;
-            if (image.state == ImageState::Saved && QFileInfo(image.file).isFile() && QFileInfo(image.file).size() > 0)
-                st->present.insert(number);
-        }
-    } else {
-        auto shape = seriesShape(vstupy, st->serie);
-        if (const auto* chyba = std::get_if<QString>(&shape))
-            return *chyba;
-        st->shape = std::get<SeriesShape>(shape);
-        st->firstAddress = ocistena_adresa(vstupy.adresa1);
-    }
-    // Files of the series that the history does not know of (another
-    // program's, or from before it) count as saved.
-    for (const SeriesFile& f : seriesFiles(vstupy.kam_ulozit, vstupy.nazev_souboru, st->shape.width,
-                                           st->shape.counterStart)) {
-        if (f.size <= 0)
-            continue;
-        const qint64 number = st->shape.numberAt(f.counter - st->shape.counterStart);
-        st->present.insert(number);
-        // A copy's, a placeholder's or a trashed file keeps what the history says of it.
-        const auto rec = st->recorded.find(number);
-        if (rec == st->recorded.end() || rec->second == ImageState::Failed || rec->second == ImageState::Missing)
-            st->unrecorded[number] = f;
-    }
-    if (!lastKnown) {
-        for (qint64 number : st->present)
-            if (!lastKnown || st->shape.place(number) > st->shape.place(*lastKnown))
-                lastKnown = number;
-    }
+    const std::optional<SeriesInfo> info = st->readHistory(n.history);
+    if (const auto chyba = info ? st->takeFromHistory(*info, given) : st->takeFromFields())
+        return chyba;
+    st->readFolder();
+    const std::optional<qint64> from = st->searchStart();
 
     auto transfers = TransferSeries::create(m_base, n);
     if (const auto* chyba = std::get_if<QString>(&transfers))
@@ -136,16 +186,21 @@ std::optional<QString> SeriesUpdate::start(const VstupyOkna& vstupy_in, const Na
     m_state = std::move(st);
     m_plan = {};
     m_requests = 0;
+    searchForEnd(from);
+    return std::nullopt;
+}
 
-    if (m_state->shape.descending) {
+void SeriesUpdate::searchForEnd(std::optional<qint64> lastKnown)
+{
+    const State& st = *m_state;
+    if (st.shape.descending) {
         // The search only goes up; a series that runs down ends where the
         // second address says.
-        const auto obe = serie_kdekoli(ocistena_adresa(vstupy.adresa1), ocistena_adresa(vstupy.adresa2));
+        const auto obe = serie_kdekoli(ocistena_adresa(st.vstupy.adresa1), ocistena_adresa(st.vstupy.adresa2));
         endFound(obe ? std::optional<qint64>(obe->posledni) : lastKnown);
-        return std::nullopt;
+        return;
     }
-    search(lastKnown.value_or(m_state->shape.firstNumber));
-    return std::nullopt;
+    search(lastKnown.value_or(st.shape.firstNumber));
 }
 
 void SeriesUpdate::search(qint64 from)

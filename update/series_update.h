@@ -65,6 +65,8 @@ public:
     int requests() const { return m_requests; }
 
 private:
+    // From the last number known to exist, or the first when none is.
+    void searchForEnd(std::optional<qint64> lastKnown);
     void search(qint64 from);
     void endFound(std::optional<qint64> end);
 
