@@ -80,6 +80,76 @@ std::optional<CheckedSeries> seriesOfHistory(const CliOptions& o, const QString&
     return std::nullopt;
 }
 
+// The series checked: that of FIRST and LAST when given, else the one the
+// history remembers in the folder; the exit code when there is neither.
+// The history is opened only when it is asked.
+std::variant<CheckedSeries, int> findSeries(const CliOptions& o, const QString& folder,
+                                            const std::function<SeriesHistory*()>& history, JobOutput& out)
+{
+    if (!o.first.isEmpty()) {
+        auto given = seriesOfAddresses(o, folder);
+        if (const auto* error = std::get_if<QString>(&given)) {
+            out.error(*error);
+            return exit_code::kBadInput;
+        }
+        return std::get<CheckedSeries>(std::move(given));
+    }
+    if (auto remembered = seriesOfHistory(o, folder, history()))
+        return std::move(*remembered);
+    out.error(QStringLiteral("pixlovec: složku %1 historie sérií nezná; zadejte PRVNÍ a POSLEDNÍ adresu série")
+                  .arg(QDir::toNativeSeparators(folder)));
+    return exit_code::kBadInput;
+}
+
+// The lines of what is not whole go to stdout (with -q, as errors), then the
+// closing count; the exit code says whether the series is whole.
+int tellCheck(const FolderCheck& c, bool quiet, JobOutput& out)
+{
+    for (const CheckedFile& f : c.files())
+        if (!whole(f))
+            quiet ? out.error(fileLine(f)) : out.message(fileLine(f));
+    const CheckCounts counts = c.counts();
+    out.message(checkSummary(counts));
+    return counts.damaged + counts.placeholders == 0 ? exit_code::kOk : exit_code::kNotWhole;
+}
+
+// "Stáhnout poškozené znovu": the job's numbers of the files not whole, each
+// saved under the counter of its place; `again` gets those counters.
+std::variant<UpdateRun, QString> refetchRun(const VstupyOkna& inputs, const std::vector<CheckedFile>& checked,
+                                            const std::function<qint64(qint64)>& numberOf, std::vector<qint64>& again)
+{
+    const auto input = zadani_hledani(inputs.adresa1, inputs.adresa2);
+    if (const auto* error = std::get_if<QString>(&input))
+        return *error;
+    UpdateRun run;
+    for (const CheckedFile& f : checked) {
+        const qint64 number = numberOf(f.counter);
+        if (whole(f) || number < 0)
+            continue;
+        again.push_back(f.counter);
+        run.numbers.push_back(number);
+    }
+    run.firstFresh = run.numbers.size();   // all of them saved before
+    run.numberWidth = pevna_sirka(std::get<SerieKdekoli>(input));
+    return run;
+}
+
+// The files fetched again are checked once more, the rest kept as the first
+// check found them.
+std::vector<CheckedFile> toCheckAgain(std::vector<CheckedFile> now, const std::vector<qint64>& again,
+                                      const std::vector<SeriesFile>& after)
+{
+    for (CheckedFile& f : now) {
+        if (std::find(again.begin(), again.end(), f.counter) == again.end())
+            continue;
+        const auto it = std::find_if(after.begin(), after.end(),
+                                     [&](const SeriesFile& s) { return s.counter == f.counter; });
+        if (it != after.end())   // gone meanwhile: as the check found it
+            f = {it->counter, it->path, it->size, CheckStatus::Pending, QString(), 0};
+    }
+    return now;
+}
+
 } // namespace
 
 bool SeriesRunner::checkFiles(FolderCheck& check)
@@ -99,21 +169,10 @@ int SeriesRunner::check(const CliOptions& o, const Nastaveni& n, JobOutput& out)
         out.error(QStringLiteral("Složka %1 neexistuje.").arg(QDir::toNativeSeparators(folder)));
         return exit_code::kBadInput;
     }
-    CheckedSeries series;
-    if (!o.first.isEmpty()) {
-        auto given = seriesOfAddresses(o, folder);
-        if (const auto* error = std::get_if<QString>(&given)) {
-            out.error(*error);
-            return exit_code::kBadInput;
-        }
-        series = std::get<CheckedSeries>(std::move(given));
-    } else if (auto remembered = seriesOfHistory(o, folder, m_history.history(n))) {
-        series = std::move(*remembered);
-    } else {
-        out.error(QStringLiteral("pixlovec: složku %1 historie sérií nezná; zadejte PRVNÍ a POSLEDNÍ adresu série")
-                      .arg(QDir::toNativeSeparators(folder)));
-        return exit_code::kBadInput;
-    }
+    auto found = findSeries(o, folder, [&] { return m_history.history(n); }, out);
+    if (const int* code = std::get_if<int>(&found))
+        return *code;
+    const CheckedSeries series = std::get<CheckedSeries>(std::move(found));
     const SeriesShape shape = series.shape;
     const std::vector<SeriesFile> files = seriesFiles(folder, series.base, shape.width, shape.counterStart);
     if (files.empty()) {
@@ -121,58 +180,32 @@ int SeriesRunner::check(const CliOptions& o, const Nastaveni& n, JobOutput& out)
         return exit_code::kBadInput;
     }
 
-    // The lines of what is not whole go to stdout; with -q, as errors.
-    auto tell = [&](const FolderCheck& c) {
-        for (const CheckedFile& f : c.files())
-            if (!whole(f))
-                o.quiet ? out.error(fileLine(f)) : out.message(fileLine(f));
-        const CheckCounts counts = c.counts();
-        out.message(checkSummary(counts));
-        return counts.damaged + counts.placeholders == 0 ? exit_code::kOk : exit_code::kNotWhole;
+    const std::function<qint64(qint64)> numberOf = [shape](qint64 counter) {
+        return shape.numberAt(counter - shape.counterStart);
     };
-    const auto numberOf = [shape](qint64 counter) { return shape.numberAt(counter - shape.counterStart); };
     const FolderCheckEvents events{{}, {}, [this] { m_loop->quit(); }};
     FolderCheck first(filesToCheck(files), numberOf, events);
     if (!checkFiles(first))
         return exit_code::signalled(m_signal);
-    const int found = tell(first);
-    if (found == exit_code::kOk || !o.refetch)
-        return found;
+    const int verdict = tellCheck(first, o.quiet, out);
+    if (verdict == exit_code::kOk || !o.refetch)
+        return verdict;
 
-    // "Stáhnout poškozené znovu": number n is saved under the counter of its place.
-    const auto input = zadani_hledani(series.inputs.adresa1, series.inputs.adresa2);
-    if (const auto* error = std::get_if<QString>(&input)) {
+    std::vector<qint64> again;
+    const auto run = refetchRun(series.inputs, first.files(), numberOf, again);
+    if (const auto* error = std::get_if<QString>(&run)) {
         out.error(*error);
         return exit_code::kBadInput;
     }
-    UpdateRun run;
-    std::vector<qint64> again;
-    for (const CheckedFile& f : first.files()) {
-        const qint64 number = numberOf(f.counter);
-        if (whole(f) || number < 0)
-            continue;
-        again.push_back(f.counter);
-        run.numbers.push_back(number);
-    }
-    run.firstFresh = run.numbers.size();   // all of them saved before
-    run.numberWidth = pevna_sirka(std::get<SerieKdekoli>(input));
-    const int fetched = runJob(o, n, out, [&](JobRunner& job) { job.startUpdate(series.inputs, n, run); });
+    const int fetched = runJob(o, n, out, [&](JobRunner& job) {
+        job.startUpdate(series.inputs, n, std::get<UpdateRun>(run));
+    });
     if (fetched == exit_code::kBadInput || m_signal)
         return fetched;
 
-    // The files fetched again are checked, the rest kept as the first check found them.
-    std::vector<CheckedFile> now = first.files();
     const std::vector<SeriesFile> after = seriesFiles(folder, series.base, shape.width, shape.counterStart);
-    for (CheckedFile& f : now) {
-        if (std::find(again.begin(), again.end(), f.counter) == again.end())
-            continue;
-        const auto it = std::find_if(after.begin(), after.end(),
-                                     [&](const SeriesFile& s) { return s.counter == f.counter; });
-        if (it != after.end())   // gone meanwhile: as the check found it
-            f = {it->counter, it->path, it->size, CheckStatus::Pending, QString(), 0};
-    }
-    FolderCheck second(std::move(now), numberOf, events);
+    FolderCheck second(toCheckAgain(first.files(), again, after), numberOf, events);
     if (!checkFiles(second))
         return exit_code::signalled(m_signal);
-    return tell(second);
+    return tellCheck(second, o.quiet, out);
 }

@@ -131,11 +131,12 @@ bool THTTPGetThread::BeginAttempt(CURL* easy, bool pipewait)
     return true;
 }
 
-THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
+THTTPGetThread::AttemptFacts THTTPGetThread::ReadAttempt(CURLcode result, bool stalled)
 {
     CURL* easy = m_easy.handle();
-    const long status = easy_info(easy, CURLINFO_RESPONSE_CODE, m_head.status());
-    const long connects = easy_info(easy, CURLINFO_NUM_CONNECTS, 0L);
+    AttemptFacts facts;
+    facts.status = easy_info(easy, CURLINFO_RESPONSE_CODE, m_head.status());
+    facts.connects = easy_info(easy, CURLINFO_NUM_CONNECTS, 0L);
     m_outcome.setContentType(easy_info<char*>(easy, CURLINFO_CONTENT_TYPE, nullptr));
     curl_off_t wire = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &wire) == CURLE_OK)
@@ -146,7 +147,37 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
     if (curl_easy_getinfo(easy, m_address.secure() ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &connected)
         != CURLE_OK)
         connected = 0;
-    m_history.ended(int(connects), !m_head.got() && connected == 0 && (result != CURLE_OK || stalled));
+    m_history.ended(int(facts.connects), !m_head.got() && connected == 0 && (result != CURLE_OK || stalled));
+    return facts;
+}
+
+void THTTPGetThread::NoteAttempt(long status)
+{
+    if (m_settings->OnAttempt)
+        m_settings->OnAttempt({m_request.Probe && !m_request.RangedProbe ? "HEAD" : "GET",
+                               QUrl(m_request.URL).toString(QUrl::RemoveUserInfo), m_head.got() ? status : 0});
+    if (m_settings->Hosts)
+        m_settings->Hosts->note(Origin(), {!m_history.unreached(), status, m_head.retryAfterMs()}, Clock::now(),
+                                m_settings->RetryAfterMaxMs);
+}
+
+bool THTTPGetThread::DroppedBeforeAnswer(CURLcode result) const
+{
+    return !m_head.got() && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING);
+}
+
+bool THTTPGetThread::ResendFresh(const AttemptFacts& facts, bool stalled, bool dropped) const
+{
+    // A request on a kept connection that the server had given up on fails
+    // before any byte of the response, or is answered "408 Request Timeout":
+    // neither is the server's answer to it, so it goes once more on a new
+    // connection. (libcurl resends some of these itself.)
+    return !m_history.freshTried() && facts.connects == 0 && !stalled && (dropped || facts.status == 408);
+}
+
+THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
+{
+    const AttemptFacts facts = ReadAttempt(result, stalled);
     // The handle goes back to the engine's pool after this.
     struct Detach {
         EasyAttempt& easy;
@@ -158,34 +189,24 @@ THTTPGetThread::Next THTTPGetThread::EndAttempt(CURLcode result, bool stalled)
         m_handOver.drop();
         return Next::Done;
     }
-    if (m_settings->OnAttempt)
-        m_settings->OnAttempt({m_request.Probe && !m_request.RangedProbe ? "HEAD" : "GET",
-                               QUrl(m_request.URL).toString(QUrl::RemoveUserInfo), m_head.got() ? status : 0});
-    if (m_settings->Hosts)
-        m_settings->Hosts->note(Origin(), {!m_history.unreached(), status, m_head.retryAfterMs()}, Clock::now(),
-                                m_settings->RetryAfterMaxMs);
+    NoteAttempt(facts.status);
 
-    // A request on a kept connection that the server had given up on fails
-    // before any byte of the response, or is answered "408 Request Timeout":
-    // neither is the server's answer to it, so it goes once more on a new
-    // connection. (libcurl resends some of these itself.)
-    const bool droppedBeforeAnswer = !m_head.got()
-        && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING);
-    if (!m_history.freshTried() && connects == 0 && !stalled && (droppedBeforeAnswer || status == 408)) {
+    const bool droppedBeforeAnswer = DroppedBeforeAnswer(result);
+    if (ResendFresh(facts, stalled, droppedBeforeAnswer)) {
         m_history.sendFresh();
         m_handOver.drop();
         return Next::Again;
     }
     if (m_request.Probe)
-        return EndProbe(result, stalled, status, droppedBeforeAnswer);
+        return EndProbe(result, stalled, facts.status, droppedBeforeAnswer);
 
     if (result == CURLE_OK && !stalled && !m_verdict.checked())
         m_verdict.setAccepted(CheckResponse());   // an empty body is judged here
 
     bool transient = false;
-    if (Judge(result, stalled, status, transient)) {
+    if (Judge(result, stalled, facts.status, transient)) {
         m_body.keep();
-        m_outcome.setFinalUrl(easy_info<char*>(easy, CURLINFO_EFFECTIVE_URL, nullptr), m_request.URL);
+        m_outcome.setFinalUrl(easy_info<char*>(m_easy.handle(), CURLINFO_EFFECTIVE_URL, nullptr), m_request.URL);
         if (m_body.gotBody())
             link.pace = m_timing.pace();
         m_succeeded.store(true);

@@ -166,6 +166,19 @@ private:
 
     // The attempt afresh: nothing of the one before counts.
     void ResetAttempt();
+    // What the easy handle tells of the attempt that ended; records its
+    // connections and whether the server was reached at all.
+    struct AttemptFacts {
+        long status = 0;
+        long connects = 0;
+    };
+    AttemptFacts ReadAttempt(CURLcode result, bool stalled);
+    // Tells the settings' observer and the hosts' health of the attempt.
+    void NoteAttempt(long status);
+    // The connection broke before any byte of the response.
+    bool DroppedBeforeAnswer(CURLcode result) const;
+    // The request goes once more, on a new connection (see the definition).
+    bool ResendFresh(const AttemptFacts& facts, bool stalled, bool dropped) const;
     // Every option of the attempt; false (with the reason) when libcurl refuses one.
     bool SetOptions(CURL* easy, bool pipewait);
     bool SetRateLimit(CURL* easy);
