@@ -1,5 +1,7 @@
 #include "job/picture_structure.h"
 
+#include "job/picture_signature.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -15,14 +17,6 @@ constexpr qsizetype kMagicBytes = 64;
 constexpr qsizetype kTextBytes = 4096;
 // The last bytes of a text picture, which tell whether it was closed.
 constexpr qsizetype kTailBytes = 32;
-
-// A magic of its literal's length, NUL bytes included.
-template <std::size_t N>
-bool startsWith(const QByteArray& b, const char (&magic)[N], qsizetype at = 0)
-{
-    const qsizetype n = qsizetype(N - 1);
-    return b.size() >= at + n && std::memcmp(b.constData() + at, magic, size_t(n)) == 0;
-}
 
 quint32 le32(const unsigned char* p)
 {
@@ -49,49 +43,15 @@ const unsigned char* bytes(const QByteArray& b)
     return reinterpret_cast<const unsigned char*>(b.constData());
 }
 
-// No control characters but white space: a JSON, XML, HTML or plain text, in
-// any ASCII-compatible encoding.
-bool looksLikeText(const QByteArray& b)
-{
-    return !b.isEmpty() && std::all_of(b.begin(), b.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-    });
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// "P1".."P6" and a space: the netpbm pictures, in ASCII (1-3) or raw (4-6).
-int netpbmKind(const QByteArray& b)
-{
-    if (b.size() < 3 || b[0] != 'P' || b[1] < '1' || b[1] > '6' || !isSpace(b[2]))
-        return 0;
-    return b[1] - '0';
-}
-
-bool isoBrand(const QByteArray& b)
-{
-    if (!startsWith(b, "ftyp", 4))
-        return false;
-    static const char brands[][5] = {"avif", "avis", "heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
-    return std::any_of(std::begin(brands), std::end(brands), [&](const char(&brand)[5]) { return startsWith(b, brand, 8); });
-}
-
-bool isBmp(const QByteArray& b)
-{
-    // "BM" alone opens many a text; the size of the info header after it is one of a few.
-    if (!startsWith(b, "BM") || b.size() < 18)
-        return false;
-    const quint32 info = le32(bytes(b) + 14);
-    return info == 12 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 || info == 124;
-}
-
 bool printable4(const unsigned char* p)
 {
     return std::all_of(p, p + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The bytes of the colour table a GIF screen or image descriptor's flags announce.
+int gifColourTable(unsigned char flags)
+{
+    return (flags & 0x80) ? 3 << ((flags & 7) + 1) : 0;
 }
 
 } // namespace
@@ -127,63 +87,20 @@ void PictureStructure::detect(bool complete)
     const QByteArray& h = m_head;
     if (!complete && h.size() < kMagicBytes)
         return;
-    PictureFormat f = PictureFormat::None;
-    if (startsWith(h, "\xFF\xD8\xFF"))
-        f = PictureFormat::Jpeg;
-    else if (startsWith(h, "\x89PNG\r\n\x1A\n"))
-        f = PictureFormat::Png;
-    else if (startsWith(h, "GIF87a") || startsWith(h, "GIF89a"))
-        f = PictureFormat::Gif;
-    else if (startsWith(h, "RIFF") && startsWith(h, "WEBP", 8))
-        f = PictureFormat::WebP;
-    else if (isBmp(h))
-        f = PictureFormat::Bmp;
-    else if (startsWith(h, "II*\0") || startsWith(h, "MM\0*"))
-        f = PictureFormat::Tiff;
-    else if (h.size() >= 6 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0)
-        f = PictureFormat::Ico;
-    else if (isoBrand(h))
-        f = PictureFormat::IsoMedia;
-    else if (h.size() >= 44 && le32(bytes(h)) == 1 && startsWith(h, " EMF", 40))
-        f = PictureFormat::Emf;
-    else if (startsWith(h, "\xD7\xCD\xC6\x9A")
-             || (h.size() >= 10 && (le16(bytes(h)) == 1 || le16(bytes(h)) == 2) && le16(bytes(h) + 2) == 9))
-        f = PictureFormat::Wmf;
-    else if (netpbmKind(h) >= 4)
-        f = PictureFormat::Pnm;   // a raw netpbm picture: its header says nothing of its end
-    if (f != PictureFormat::None) {
-        start(f);
-        return;
-    }
-
-    if (startsWith(h, "%PDF-") || !looksLikeText(h.left(kTextBytes))) {
+    if (const PictureFormat f = binaryPictureFormat(h); f != PictureFormat::None)
+        return start(f);
+    if (isOtherFile(h.left(kTextBytes))) {
         m_state = State::Settled;   // some other file: saved as it came
         return;
     }
     if (!complete && h.size() < kTextBytes)
         return;   // text so far: its first lines tell which
-    qsizetype at = startsWith(h, "\xEF\xBB\xBF") ? 3 : 0;
-    while (at < h.size() && isSpace(h[at]))
-        ++at;
-    const QByteArray text = h.mid(at);
+    const QByteArray text = textBody(h);
     const QByteArray lower = text.toLower();
-    if (text.startsWith("<svg")
-        || ((text.startsWith("<?xml") || text.startsWith("<!--") || lower.startsWith("<!doctype svg"))
-            && text.contains("<svg")))
-        f = PictureFormat::Svg;
-    else if (text.startsWith("/* XPM */") || text.startsWith("! XPM2"))
-        f = PictureFormat::Xpm;
-    else if (text.startsWith("#define ") && text.contains("_width"))
-        f = PictureFormat::Xbm;
-    else if (netpbmKind(text) > 0)
-        f = PictureFormat::Pnm;
-    if (f != PictureFormat::None) {
-        start(f);
-        return;
-    }
+    if (const PictureFormat f = textPictureFormat(text, lower); f != PictureFormat::None)
+        return start(f);
     m_text = true;
-    m_html = lower.contains("<html") || lower.contains("<!doctype html") || lower.contains("<body")
-        || lower.contains("<head");
+    m_html = readsAsHtml(lower);
     m_state = State::Settled;
 }
 
@@ -198,7 +115,7 @@ void PictureStructure::start(PictureFormat f)
     case PictureFormat::WebP: need(Step::SizedHeader, 12); break;
     case PictureFormat::Bmp: need(Step::SizedHeader, 14); break;
     case PictureFormat::Emf: need(Step::SizedHeader, 52); break;
-    case PictureFormat::Wmf: need(Step::SizedHeader, startsWith(m_head, "\xD7\xCD\xC6\x9A") ? 32 : 10); break;
+    case PictureFormat::Wmf: need(Step::SizedHeader, isPlaceableWmf(m_head) ? 32 : 10); break;
     case PictureFormat::Ico: need(Step::IcoHead, 6); break;
     case PictureFormat::Tiff: need(Step::TiffHead, 8); break;
     case PictureFormat::IsoMedia: need(Step::BoxHead, 8); break;
@@ -288,16 +205,40 @@ void PictureStructure::walk(const unsigned char* p, std::size_t n)
     }
 }
 
+// Each format's fields go to its own walker; the steps that end a sized
+// picture end it where the walk stands.
 void PictureStructure::onField()
 {
-    const unsigned char* f = m_field;
+    switch (m_step) {
+    case Step::JpegMarker: case Step::JpegMarkerCode: case Step::JpegLength: case Step::JpegScanLength:
+        jpegField();
+        break;
+    case Step::PngChunk: pngChunk(); break;
+    case Step::GifScreen: case Step::GifBlock: case Step::GifLabel:
+    case Step::GifImage: case Step::GifCodeSize: case Step::GifSubBlock:
+        gifField();
+        break;
+    case Step::SizedHeader: sizedField(); break;
+    case Step::IcoHead: case Step::IcoEntry: icoField(); break;
+    case Step::TiffHead: case Step::TiffCount: tiffField(); break;
+    case Step::BoxHead: case Step::BoxLarge: boxField(); break;
+    case Step::PngEnd: case Step::SizedEnd: case Step::TiffEnd: done(m_pos); break;
+    case Step::JpegScan:     // walked byte by byte in walk()
+    case Step::JpegScanFF:
+    case Step::TextPicture:  // nothing to walk
+        break;
+    }
+}
+
+void PictureStructure::jpegField()
+{
+    const unsigned char c = m_field[0];
     switch (m_step) {
     case Step::JpegMarker:
         // Anything but a marker between segments is stray; decoders pass over it.
-        need(f[0] == 0xFF ? Step::JpegMarkerCode : Step::JpegMarker, 1);
+        need(c == 0xFF ? Step::JpegMarkerCode : Step::JpegMarker, 1);
         break;
-    case Step::JpegMarkerCode: {
-        const unsigned char c = f[0];
+    case Step::JpegMarkerCode:
         if (c == 0xFF)
             need(Step::JpegMarkerCode, 1);   // fill before a marker
         else if (c == 0xD9)
@@ -307,10 +248,8 @@ void PictureStructure::onField()
         else
             need(c == 0xDA ? Step::JpegScanLength : Step::JpegLength, 2);
         break;
-    }
-    case Step::JpegLength:
-    case Step::JpegScanLength: {
-        const int length = be16(f);
+    default: {   // JpegLength, JpegScanLength
+        const int length = be16(m_field);
         if (length < 2)
             return broken();
         if (m_step == Step::JpegLength)
@@ -319,55 +258,43 @@ void PictureStructure::onField()
             skipThen(length - 2, Step::JpegScan, 0);
         break;
     }
-    case Step::JpegScan:
-    case Step::JpegScanFF:
-        break;
-    case Step::PngChunk: {
-        const quint32 length = be32(f);
-        if (length > 0x7FFFFFFFu || !std::all_of(f + 4, f + 8, [](unsigned char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            }))
-            return broken();
-        const bool last = std::memcmp(f + 4, "IEND", 4) == 0;
-        skipThen(qint64(length) + 4, last ? Step::PngEnd : Step::PngChunk, last ? 0 : 8);
-        break;
     }
-    case Step::PngEnd:
-    case Step::SizedEnd:
-    case Step::TiffEnd:
-        done(m_pos);
+}
+
+void PictureStructure::pngChunk()
+{
+    const unsigned char* f = m_field;
+    const quint32 length = be32(f);
+    if (length > 0x7FFFFFFFu || !std::all_of(f + 4, f + 8, [](unsigned char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        }))
+        return broken();
+    const bool last = std::memcmp(f + 4, "IEND", 4) == 0;
+    skipThen(qint64(length) + 4, last ? Step::PngEnd : Step::PngChunk, last ? 0 : 8);
+}
+
+void PictureStructure::gifField()
+{
+    const unsigned char* f = m_field;
+    switch (m_step) {
+    case Step::GifScreen:
+        skipThen(gifColourTable(f[10]), Step::GifBlock, 1);
         break;
-    case Step::GifScreen: {
-        const unsigned char flags = f[10];
-        skipThen((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0, Step::GifBlock, 1);
-        break;
-    }
     case Step::GifBlock:
-        if (f[0] == 0x21)
-            need(Step::GifLabel, 1);
-        else if (f[0] == 0x2C)
-            need(Step::GifImage, 9);
-        else if (f[0] == 0x3B)
-            done(m_pos);
-        else if (m_entries > 0)
-            done(m_pos - 1);   // no trailer, but a whole last image: the picture ends before this byte
-        else
-            broken();
+        gifBlock();
         break;
     case Step::GifLabel:
         m_gifImageOpen = false;
         need(Step::GifSubBlock, 1);
         break;
-    case Step::GifImage: {
-        const unsigned char flags = f[8];
-        skipThen((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0, Step::GifCodeSize, 1);
+    case Step::GifImage:
+        skipThen(gifColourTable(f[8]), Step::GifCodeSize, 1);
         break;
-    }
     case Step::GifCodeSize:
         m_gifImageOpen = true;
         need(Step::GifSubBlock, 1);
         break;
-    case Step::GifSubBlock:
+    default:   // GifSubBlock
         if (f[0] != 0) {
             skipThen(f[0], Step::GifSubBlock, 1);
         } else {
@@ -376,74 +303,89 @@ void PictureStructure::onField()
             need(Step::GifBlock, 1);
         }
         break;
-    case Step::SizedHeader:
-        sizedField();
-        break;
-    case Step::IcoHead:
+    }
+}
+
+// The byte that opens a GIF block: an extension, an image or the trailer.
+void PictureStructure::gifBlock()
+{
+    const unsigned char c = m_field[0];
+    if (c == 0x21)
+        need(Step::GifLabel, 1);
+    else if (c == 0x2C)
+        need(Step::GifImage, 9);
+    else if (c == 0x3B)
+        done(m_pos);
+    else if (m_entries > 0)
+        done(m_pos - 1);   // no trailer, but a whole last image: the picture ends before this byte
+    else
+        broken();
+}
+
+void PictureStructure::icoField()
+{
+    const unsigned char* f = m_field;
+    if (m_step == Step::IcoHead) {
         m_entries = le16(f + 4);
         if (m_entries == 0 || le16(f) != 0)
             return broken();
         m_declaredEnd = 6 + 16 * qint64(m_entries);
-        need(Step::IcoEntry, 16);
-        break;
-    case Step::IcoEntry: {
-        const qint64 size = le32(f + 8);
-        const qint64 offset = le32(f + 12);
-        if (size == 0)
-            return broken();
-        m_declaredEnd = std::max(m_declaredEnd, offset + size);
-        if (--m_entries > 0)
-            need(Step::IcoEntry, 16);
-        else
-            skipThen(m_declaredEnd - m_pos, Step::SizedEnd, 0);
-        break;
+        return need(Step::IcoEntry, 16);
     }
-    case Step::TiffHead: {
+    const qint64 size = le32(f + 8);
+    const qint64 offset = le32(f + 12);
+    if (size == 0)
+        return broken();
+    m_declaredEnd = std::max(m_declaredEnd, offset + size);
+    if (--m_entries > 0)
+        need(Step::IcoEntry, 16);
+    else
+        skipThen(m_declaredEnd - m_pos, Step::SizedEnd, 0);
+}
+
+void PictureStructure::tiffField()
+{
+    const unsigned char* f = m_field;
+    if (m_step == Step::TiffHead) {
         const bool little = f[0] == 'I';
         m_declaredEnd = little ? 1 : 0;   // the byte order, for the fields after
         const qint64 offset = little ? le32(f + 4) : be32(f + 4);
         if (offset < 8)
             return broken();
-        skipThen(offset - 8, Step::TiffCount, 2);
-        break;
+        return skipThen(offset - 8, Step::TiffCount, 2);
     }
-    case Step::TiffCount: {
-        const int count = m_declaredEnd ? le16(f) : be16(f);
-        if (count == 0)
-            return broken();
-        skipThen(12 * qint64(count) + 4, Step::TiffEnd, 0);
-        break;
-    }
-    case Step::BoxHead: {
-        const qint64 size = be32(f);
-        if (!printable4(f + 4)) {
-            // Not a box: after a whole picture, bytes that are not its own.
-            if (m_sawMedia)
-                return done(m_pos - 8);
-            return broken();
-        }
-        if (std::memcmp(f + 4, "meta", 4) == 0)
-            m_sawMedia = true;
-        if (size == 1)
-            need(Step::BoxLarge, 8);
-        else if (size == 0)
-            done(std::numeric_limits<qint64>::max());   // the last box runs to the end of the file
-        else if (size < 8)
-            broken();
-        else
-            skipThen(size - 8, Step::BoxHead, 8);
-        break;
-    }
-    case Step::BoxLarge: {
+    const int count = m_declaredEnd ? le16(f) : be16(f);
+    if (count == 0)
+        return broken();
+    skipThen(12 * qint64(count) + 4, Step::TiffEnd, 0);
+}
+
+void PictureStructure::boxField()
+{
+    const unsigned char* f = m_field;
+    if (m_step == Step::BoxLarge) {
         const qint64 size = qint64(qFromBigEndian<quint64>(f) & 0x7FFFFFFFFFFFFFFFull);
         if (size < 16)
             return broken();
-        skipThen(size - 16, Step::BoxHead, 8);
-        break;
+        return skipThen(size - 16, Step::BoxHead, 8);
     }
-    case Step::TextPicture:
-        break;
+    const qint64 size = be32(f);
+    if (!printable4(f + 4)) {
+        // Not a box: after a whole picture, bytes that are not its own.
+        if (m_sawMedia)
+            return done(m_pos - 8);
+        return broken();
     }
+    if (std::memcmp(f + 4, "meta", 4) == 0)
+        m_sawMedia = true;
+    if (size == 1)
+        need(Step::BoxLarge, 8);
+    else if (size == 0)
+        done(std::numeric_limits<qint64>::max());   // the last box runs to the end of the file
+    else if (size < 8)
+        broken();
+    else
+        skipThen(size - 8, Step::BoxHead, 8);
 }
 
 void PictureStructure::sizedField()

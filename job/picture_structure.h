@@ -68,8 +68,15 @@ private:
     void skipThen(qint64 bytes, Step s, int collect);
     void done(qint64 end);
     void broken() { m_state = State::Broken; }
-    void gifSubBlocks();
+    // One walker per format, for the field onField() hands it.
+    void jpegField();
+    void pngChunk();
+    void gifField();
+    void gifBlock();
     void sizedField();
+    void icoField();
+    void tiffField();
+    void boxField();
 
     State m_state = State::Detect;
     PictureFormat m_format = PictureFormat::None;
