@@ -57,6 +57,9 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
     connect(&m_pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, [this] { applyPending(); });
     layoutCells();
     updateActions();
     resize(760, 560);
@@ -414,6 +417,7 @@ void NahledyOkno::fetchAgain()
 
 void NahledyOkno::jobStarted(const JobStart& s)
 {
+    applyPending();   // the last job's, for a job of chosen numbers that keeps its cells
     m_jobRunning = true;
     const bool chosen = std::exchange(m_chosen, false);
     if (s.run && m_run && s.run->key == m_run->key && chosen)
@@ -434,6 +438,7 @@ void NahledyOkno::jobStarted(const JobStart& s)
 
 void NahledyOkno::jobEnded(const JobOutcome&)
 {
+    applyPending();
     m_jobRunning = false;
     m_pause.stop();
     askThumbnailsNow();
@@ -444,16 +449,31 @@ void NahledyOkno::imageChanged(const ImageEvent& e)
     // A transfer's progress changes nothing a cell shows.
     if (e.report)
         return;
-    Bunka b;
+    Bunka& b = m_pending[e.number];
     b.facts.number = e.number;
     b.facts.state = cellState(e.status);
     b.facts.reason = e.reason;
     b.place = m_run ? m_run->shape.place(e.number) : e.row - 1;
     b.file = e.file;
-    if (const int i = m_model->indexOf(e.number); i >= 0) {
-        const Bunka& was = m_model->at(i);
-        if (was.facts.state == b.facts.state && was.file == b.file && was.facts.reason == b.facts.reason)
-            return;
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void NahledyOkno::applyPending()
+{
+    m_frame.stop();
+    if (m_pending.empty())
+        return;
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto& [number, b] : pending) {
+        if (const int i = m_model->indexOf(number); i >= 0) {
+            const Bunka& was = m_model->at(i);
+            if (was.facts.state == b.facts.state && was.file == b.file && was.facts.reason == b.facts.reason)
+                continue;
+        }
+        m_model->update(b);
     }
-    m_model->update(b);
+    // The job's images still come: the thumbnails wait for a pause.
+    if (m_jobRunning)
+        m_pause.start();
 }

@@ -8,14 +8,14 @@
 #include "app/nahledy_model.h"
 #include "check/folder_check.h"
 #include "history/series_history.h"
-
-#include <QTimer>
 #include "job/image_event.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -113,9 +113,16 @@ private:
     // While a job runs, only the cells in sight get their thumbnails: the
     // screens either side wait for its end, so as not to take its cores.
     bool m_jobRunning = false;
-    // Restarted by every image that ends in sight; when it runs out, the job
-    // has paused (waiting on the network), and the thumbnails are made.
+    // Restarted by every batch of the job's images; when it runs out, the
+    // job has paused (waiting on the network), and the thumbnails are made.
     static constexpr int kPauseMs = 50;
     QTimer m_pause;
     void askThumbnailsNow();
+    // The job's images change their cells once a frame, not once an event:
+    // an image's start and end in the same frame change its cell once, and
+    // the window's thread stays the job's.
+    static constexpr int kFrameMs = 16;
+    QTimer m_frame;
+    std::unordered_map<qint64, Bunka> m_pending;   // by number
+    void applyPending();
 };

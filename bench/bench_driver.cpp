@@ -60,12 +60,19 @@ long status_kb(const char* field)
     return -1;
 }
 
-// CPU time of each thread of the process, in ms, by thread id.
+// CPU time of each thread of the process, in ms, by thread id: the
+// scheduler's nanoseconds where the kernel keeps them, else clock ticks
+// (10 ms each, too coarse for a job of a tenth of a second).
 std::map<QString, double> thread_cpu_ms()
 {
     std::map<QString, double> out;
     const double tick = double(sysconf(_SC_CLK_TCK));
     for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile ns(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        if (ns.open(QIODevice::ReadOnly)) {
+            out[tid] = ns.readAll().split(' ').value(0).toDouble() / 1e6;
+            continue;
+        }
         QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
         if (!f.open(QIODevice::ReadOnly))
             continue;

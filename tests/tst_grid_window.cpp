@@ -31,6 +31,7 @@ private slots:
     void init() { openWindow(); }
     void cleanup() { closeWindow(); }
     void jobWithGapsGivesItsCells();
+    void cellsFillInWhileTheJobWaits();
     void trashedFileIsLeftAloneByAnUpdate();
     void fetchAgainFetchesExactlyTheCell();
     void checkedFolderShowsVerdictsAndGaps();
@@ -153,6 +154,28 @@ void TestGridWindow::jobWithGapsGivesItsCells()
     QCOMPARE(grid().velikost->value(), 64);
     QCOMPARE(grid().mrizka->gridSize().width(), 64 + 2 * NahledyDelegate::kPad);
     QVERIFY(boxes.isEmpty());
+}
+
+void TestGridWindow::cellsFillInWhileTheJobWaits()
+{
+    // p1 and p2 come at once, p3 only after a while: the first two cells
+    // show their pictures while the job still waits on the third.
+    pictures = {make_jpeg(QSize(120, 80), Qt::red), make_jpeg(QSize(120, 80), Qt::blue),
+                make_jpeg(QSize(120, 80), Qt::green)};
+    server->route("/w/p1.jpg", Reply::with(pictures[0]));
+    server->route("/w/p2.jpg", Reply::with(pictures[1]));
+    Reply slow = Reply::with(pictures[2]);
+    slow.delayMs = 4000;
+    server->route("/w/p3.jpg", slow);
+    type(server->url("/w/p1.jpg"), server->url("/w/p3.jpg"), "w", 3, 1);
+    w->NahledySerie1->trigger();
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(0) && grid().model().thumbnail(1), 3000);
+    QVERIFY(w->stav_stahovani().stahovani_bezi);
+    QCOMPARE(cells().first(2), (QStringList{"č. 1 | w001.jpg", "č. 2 | w002.jpg"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QCOMPARE(cells().last(), QString("č. 3 | w003.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(2), 10000);
 }
 
 void TestGridWindow::trashedFileIsLeftAloneByAnUpdate()
