@@ -171,6 +171,14 @@ ThumbPool& NahledyOkno::pool()
 
 void NahledyOkno::layoutCells()
 {
+    // A closed window lays out nothing: measuring the names in their fonts
+    // and placing the cells would cost every job, opened or not. It is done
+    // when the window opens.
+    if (!isVisible()) {
+        m_layoutStale = true;
+        return;
+    }
+    m_layoutStale = false;
     m_delegate->fitNames(m_model->longestName());
     mrizka->setGridSize(m_delegate->cellSize());
     mrizka->verticalScrollBar()->setSingleStep(m_delegate->cellSize().height() / 4);
@@ -268,7 +276,10 @@ void NahledyOkno::showEvent(QShowEvent* event)
         move(main.right() + 8, main.top());
     }
     std::fill(m_asked.begin(), m_asked.end(), 0);
-    visibleChanged();
+    if (m_layoutStale)
+        layoutCells();
+    else
+        visibleChanged();
 }
 
 void NahledyOkno::closeEvent(QCloseEvent* event)

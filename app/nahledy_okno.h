@@ -107,6 +107,7 @@ private:
     int m_first = 0, m_last = -1;
     std::optional<SeriesRun> m_run;
     bool m_chosen = false;
+    bool m_layoutStale = false;   // the names or cells changed while the window was closed
     // The check shown: its series' shape and first counter.
     SeriesShape m_checkShape;
     qint64 m_checkStart = 1;

@@ -14,6 +14,7 @@
 
 #include "app/message_box.h"
 #include "app/nahled_widget.h"
+#include "app/nahledy_okno.h"
 #include "app/pixlovec_f.h"
 #include "app/preview_load.h"
 #include "check/folder_check.h"
@@ -125,7 +126,14 @@ int job(QStringList args)
     // The thumbnails of the series open beside it, as they fill in during the job.
     if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_GRID"))
         w.NahledySerie1->trigger();
-    QCoreApplication::processEvents();
+    // On an X server a window is drawn once it is mapped, a moment later:
+    // the click comes when the user could have seen them, not before.
+    if (!QTest::qWaitForWindowExposed(&w) || (w.nahledy() && w.nahledy()->isVisible() && !QTest::qWaitForWindowExposed(w.nahledy())))
+        return 1;
+    // What a new window still does in its first moments (its first layouts
+    // and paints, opening the history) is done before the click, as it is
+    // before a user's, whichever windows are open.
+    QTest::qWait(100);
     const long idleKb = status_kb("VmRSS:");
 
     // The main thread's responsiveness: how late a 10 ms timer fires.

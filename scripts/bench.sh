@@ -25,7 +25,9 @@
 #      the time to open it, the worst stall of the window's thread while it
 #      is scrolled from top to bottom, and its memory above the main window's
 #   gj as s with 1000 real JPEGs, with "Náhledy série" open (ours-grid) and
-#      closed (ours); ours-grid/ours above 1: the grid's cost to the job
+#      closed (ours), through the real window on an X server (Xvfb), timed
+#      from the click to the final box; ours-grid/ours above 1: the grid's
+#      cost to the job
 #   sw as s, through the real window on an X server (Xvfb), timed from the
 #      click to the newest file, with a fresh window for each run
 #   cli the command line (no window) against curl's globbing on one kept
@@ -520,13 +522,22 @@ if want s; then
     "curl-keepalive|ours|curl -s -o '$o/#1.jpg' '$base/s/img[0000-0999].jpg'" \
     "wget|ours|wget -q -P $o -i $work/s.list"
 fi
+# An X server of the run's own (Xvfb) of the size given, on $xdisplay.
+start_x() {
+  xdisplay=:$((90 + $$ % 100))
+  Xvfb "$xdisplay" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+}
+stop_x() {
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}
 if want sw; then
   # The real window on an X server, as the user has it: every row and label
   # is drawn. A display of its own for this run.
-  xdisplay=:$((90 + $$ % 100))
-  Xvfb "$xdisplay" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+  start_x 1024x768
   RUN_IN=(env QT_QPA_PLATFORM=xcb DISPLAY="$xdisplay")
   OURS_TIME=newest
   run_case sw 1000 0 "$RUNS" \
@@ -535,8 +546,7 @@ if want sw; then
     "wget|ours|wget -q -P $o -i $work/s.list"
   RUN_IN=()
   OURS_TIME=""
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null || true
+  stop_x
 fi
 # The command line as a script or a timer runs it: the program started for the
 # job and ended with it, quiet, with a configuration of its own (the
@@ -587,10 +597,7 @@ if want t; then
   echo "(t) $(du -sh "$work/t" | cut -f1) in $(wc -l < "$work/t.list") files of 3000×2000, $(nproc) threads / processes at once, into an empty cache each run"
 fi
 if want gw; then
-  xdisplay=:$((90 + $$ % 100))
-  Xvfb "$xdisplay" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+  start_x 1280x1024
   for _ in $(seq "$RUNS"); do
     rm -rf "$work/gw-conf"
     env XDG_CONFIG_HOME="$work/gw-conf" XDG_DATA_HOME="$work/gw-conf/data" XDG_CACHE_HOME="$work/gw-conf/cache" \
@@ -603,14 +610,18 @@ if want gw; then
   echo "(gw) $(sed -E 's/.*cells=([0-9]+).*/\1/' "$work/gw.rows" | head -1) cells, $RUNS runs (median, min–max):" \
     "opened in $om ms ($olo–$ohi); worst stall while scrolling $sm ms ($slo–$shi);" \
     "memory above the main window $(awk -v k="$mm" 'BEGIN{printf "%.1f", k/1024}') MB ($(awk -v a="$mlo" -v b="$mhi" 'BEGIN{printf "%.1f–%.1f", a/1024, b/1024}'))"
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
+  stop_x
 fi
 if want gj; then
+  # On an X server, room for the main window and the grid beside it: every
+  # cell that changes in sight is drawn and sent to the screen.
+  start_x 1920x1080
+  RUN_IN=(env QT_QPA_PLATFORM=xcb DISPLAY="$xdisplay")
   run_case gj 1000 0 "$RUNS" \
     "ours|ours|job $base/g/img00001.jpg $base/g/img01000.jpg $o x 5 1" \
     "ours-grid|ours|job $base/g/img00001.jpg $base/g/img01000.jpg $o x 5 1"
+  RUN_IN=()
+  stop_x
 fi
 
 # The rate limit: the job's receive rate against the limit set, one transfer.

@@ -32,6 +32,7 @@ private slots:
     void cleanup() { closeWindow(); }
     void jobWithGapsGivesItsCells();
     void cellsFillInWhileTheJobWaits();
+    void openedAfterTheJobLaysOutItsCells();
     void trashedFileIsLeftAloneByAnUpdate();
     void fetchAgainFetchesExactlyTheCell();
     void checkedFolderShowsVerdictsAndGaps();
@@ -176,6 +177,25 @@ void TestGridWindow::cellsFillInWhileTheJobWaits()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
     QCOMPARE(cells().last(), QString("č. 3 | w003.jpg"));
     QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(2), 10000);
+}
+
+void TestGridWindow::openedAfterTheJobLaysOutItsCells()
+{
+    // A job with the window closed, names longer than a cell is wide: the
+    // window lays its cells out when it opens, with the names whole.
+    serverWithGaps();
+    const QString base = "kapitola_prvni_strana_";
+    type(server->url("/s/p1.jpg"), server->url("/s/p5.jpg"), base, 3, 1);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->stav_stahovani().stahovani_bezi, 10000);
+    w->NahledySerie1->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid()));
+    QCOMPARE(cells().first(), "č. 1 | " + base + "001.jpg");
+    const NahledyDelegate& d = grid().delegate();
+    QCOMPARE(grid().mrizka->gridSize(), d.cellSize());
+    QVERIFY(fitsWhole(d.nameFont(), base + "005.jpg", QSize(d.nameWidth(), d.nameHeight()), true));
+    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(0) && grid().model().thumbnail(1), 10000);
 }
 
 void TestGridWindow::trashedFileIsLeftAloneByAnUpdate()
