@@ -23,6 +23,18 @@ int flags(bool anywhere)
     return Qt::AlignHCenter | Qt::AlignTop | (anywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap);
 }
 
+// Whether every digit of the font is as wide as every other, as in most UI
+// fonts: then "č. 57 – chybí" fits where "č. 00 – chybí" does.
+bool digitsAlike(const QFont& f)
+{
+    const QFontMetrics fm(f);
+    const int zero = fm.horizontalAdvance(QLatin1Char('0'));
+    for (char c = '1'; c <= '9'; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) != zero)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool fitsWhole(const QFont& font, const QString& text, QSize box, bool anywhere)
@@ -41,6 +53,7 @@ void NahledyDelegate::setSide(int side)
 {
     m_side = std::clamp(side, 64, 256);
     m_fonts.clear();
+    m_digitsAlike = digitsAlike(sized(std::clamp(m_side / 8, 10, 16)));
     fitNames(m_longest);
 }
 
@@ -83,16 +96,31 @@ QSize NahledyDelegate::cellSize() const
     return QSize(m_side + 2 * kPad, kPad + m_side + kGap + nameHeight() + kPad);
 }
 
+QString NahledyDelegate::fontKey(const QString& text) const
+{
+    if (!m_digitsAlike)
+        return text;
+    QString key = text;
+    for (QChar& c : key)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    return key;
+}
+
 QFont NahledyDelegate::stateFont(const QString& text) const
 {
-    if (auto it = m_fonts.constFind(text); it != m_fonts.constEnd())
+    // By the words with their numbers as zeros, where the font's digits are
+    // alike: a screen of cells that wait or fail measures its words once,
+    // not once a number.
+    const QString key = fontKey(text);
+    if (auto it = m_fonts.constFind(key); it != m_fonts.constEnd())
         return *it;
     const QSize box(m_side - 2 * kPad, m_side - 2 * kPad);
     int pixels = std::clamp(m_side / 8, 10, 16);
     QFont f = sized(pixels);
     while (pixels > 6 && !fitsWhole(f, text, box))
         f = sized(--pixels);
-    m_fonts.insert(text, f);
+    m_fonts.insert(key, f);
     return f;
 }
 

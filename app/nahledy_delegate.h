@@ -41,7 +41,9 @@ private:
     QFont m_nameFont;
     int m_nameLines = 1;
     QString m_longest;
-    mutable QHash<QString, QFont> m_fonts;   // by text, for the current side
+    mutable QHash<QString, QFont> m_fonts;   // by fontKey, for the current side
+    bool m_digitsAlike = false;
+    QString fontKey(const QString& text) const;
 };
 
 // Whether `text` drawn with `font` wrapped at word boundaries fits `box` whole.

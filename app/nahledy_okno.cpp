@@ -180,6 +180,9 @@ void NahledyOkno::layoutCells()
     }
     m_layoutStale = false;
     m_delegate->fitNames(m_model->longestName());
+    // The words of a waiting cell, which a job's cells show first, measured
+    // now: the fonts they take are loaded before a job, not in its first frames.
+    m_delegate->stateFont(cellText({m_model->count(), CellState::Waiting, {}, std::nullopt}));
     mrizka->setGridSize(m_delegate->cellSize());
     mrizka->verticalScrollBar()->setSingleStep(m_delegate->cellSize().height() / 4);
     mrizka->doItemsLayout();

@@ -118,6 +118,7 @@ int job(QStringList args)
     QTest::keyClicks(w.adresa2, args[1]);
     w.kam_ulozit->selectAll();
     QTest::keyClicks(w.kam_ulozit, args[2]);
+    w.nazev_souboru->selectAll();   // the name of the last job is remembered
     QTest::keyClicks(w.nazev_souboru, args[3]);
     w.delka_cisla->selectAll();
     QTest::keyClicks(w.delka_cisla, args[4]);
