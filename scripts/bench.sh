@@ -622,6 +622,13 @@ if want gj; then
     "ours-grid|ours|job $base/g/img00001.jpg $base/g/img01000.jpg $o x 5 1"
   RUN_IN=()
   stop_x
+  # The two rows ran in pairs, next to each other: the ratio within each pair
+  # leaves out the machine's own swings from one minute to the next.
+  echo "(gj) open/closed within each of the $RUNS pairs of runs:" \
+    "$(paste <(printf '%s' "${results[gj/ours]}" | awk '{print $1}') \
+             <(printf '%s' "${results[gj/ours-grid]}" | awk '{print $1}') |
+       awk '{print $2 / $1}' | sort -g |
+       awk '{r[NR] = $1} END {q = int((NR + 3) / 4); printf "median %.3f, quartiles %.3f–%.3f", (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2, r[q], r[NR + 1 - q]}')"
 fi
 
 # The rate limit: the job's receive rate against the limit set, one transfer.
