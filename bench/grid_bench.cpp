@@ -149,6 +149,9 @@ void feed(NahledyOkno& grid, const QStringList& files, const std::map<int, Image
         }
         grid.imageChanged(e);
     }
+    JobOutcome end;
+    end.count = files.size();
+    grid.jobEnded(end);
 }
 
 int open(const QStringList& a)
