@@ -99,21 +99,10 @@ QString job_cpu(const std::map<QString, double>& before, const std::map<QString,
     return QStringLiteral("cpu_main_ms=%1 cpu_other_ms=%2").arg(mainMs).arg(otherMs);
 }
 
-int job(QStringList args)
+// The job's fields typed as a user types them, the grid opened beside the
+// window when asked for, and both on the screen: false if they never were.
+bool readyToClick(TForm1& w, const QStringList& args)
 {
-    TForm1 w;
-    w.show();
-    // The window hands HTTPGet1's settings on to any other fetcher it uses.
-    if (const QString ca = qEnvironmentVariable("PIXLOVEC_BENCH_CAFILE"); !ca.isEmpty())
-        w.HTTPGet1->CAFile = ca;
-    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_NO_PICTURE_CHECK"))
-        w.HTTPGet1->CheckPictures = false;
-    QString finalBox;
-    // The first box ends the job; a preview error may follow it.
-    message_box::setHook([&](const MessageBoxCall& c) {
-        if (finalBox.isEmpty())
-            finalBox = c.text;
-    });
     QTest::keyClicks(w.adresa1, args[0]);
     QTest::keyClicks(w.adresa2, args[1]);
     w.kam_ulozit->selectAll();
@@ -129,12 +118,34 @@ int job(QStringList args)
         w.NahledySerie1->trigger();
     // On an X server a window is drawn once it is mapped, a moment later:
     // the click comes when the user could have seen them, not before.
-    if (!QTest::qWaitForWindowExposed(&w) || (w.nahledy() && w.nahledy()->isVisible() && !QTest::qWaitForWindowExposed(w.nahledy())))
-        return 1;
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    if (w.nahledy() && w.nahledy()->isVisible() && !QTest::qWaitForWindowExposed(w.nahledy()))
+        return false;
     // What a new window still does in its first moments (its first layouts
     // and paints, opening the history) is done before the click, as it is
     // before a user's, whichever windows are open.
     QTest::qWait(100);
+    return true;
+}
+
+int job(QStringList args)
+{
+    TForm1 w;
+    w.show();
+    // The window hands HTTPGet1's settings on to any other fetcher it uses.
+    if (const QString ca = qEnvironmentVariable("PIXLOVEC_BENCH_CAFILE"); !ca.isEmpty())
+        w.HTTPGet1->CAFile = ca;
+    if (qEnvironmentVariableIsSet("PIXLOVEC_BENCH_NO_PICTURE_CHECK"))
+        w.HTTPGet1->CheckPictures = false;
+    QString finalBox;
+    // The first box ends the job; a preview error may follow it.
+    message_box::setHook([&](const MessageBoxCall& c) {
+        if (finalBox.isEmpty())
+            finalBox = c.text;
+    });
+    if (!readyToClick(w, args))
+        return 1;
     const long idleKb = status_kb("VmRSS:");
 
     // The main thread's responsiveness: how late a 10 ms timer fires.
