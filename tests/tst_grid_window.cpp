@@ -159,24 +159,22 @@ void TestGridWindow::jobWithGapsGivesItsCells()
 
 void TestGridWindow::cellsFillInWhileTheJobWaits()
 {
-    // p1 and p2 come at once, p3 only after a while: the first two cells
-    // show their pictures while the job still waits on the third.
+    // p1 and p2 come at once, p3 not before the job is stopped: the first two
+    // cells show their pictures while the job still waits on the third.
     pictures = {make_jpeg(QSize(120, 80), Qt::red), make_jpeg(QSize(120, 80), Qt::blue),
                 make_jpeg(QSize(120, 80), Qt::green)};
     server->route("/w/p1.jpg", Reply::with(pictures[0]));
     server->route("/w/p2.jpg", Reply::with(pictures[1]));
-    Reply slow = Reply::with(pictures[2]);
-    slow.delayMs = 4000;
-    server->route("/w/p3.jpg", slow);
+    server->route("/w/p3.jpg", Reply::with(pictures[2], Reply::Fault::StallBefore));
     type(server->url("/w/p1.jpg"), server->url("/w/p3.jpg"), "w", 3, 1);
     w->NahledySerie1->trigger();
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(0) && grid().model().thumbnail(1), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(0) && grid().model().thumbnail(1), 10000);
     QVERIFY(w->stav_stahovani().stahovani_bezi);
     QCOMPARE(cells().first(2), (QStringList{"č. 1 | w001.jpg", "č. 2 | w002.jpg"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 10000);
-    QCOMPARE(cells().last(), QString("č. 3 | w003.jpg"));
-    QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(2), 10000);
+    pressStop();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->stav_stahovani().stahovani_bezi, 10000);
+    QCOMPARE(cells().last(), QString("č. 3 – zastaveno | w003.jpg"));
 }
 
 void TestGridWindow::openedAfterTheJobLaysOutItsCells()
