@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,6 +28,12 @@
 namespace {
 
 constexpr int kStep = 16;   // px per Ctrl+plus or minus
+constexpr QLatin1String kSideKey("grid_cell_size");
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
+}
 
 QString sizeText(int side)
 {
@@ -60,7 +67,8 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     m_frame.setSingleShot(true);
     m_frame.setInterval(kFrameMs);
     connect(&m_frame, &QTimer::timeout, this, [this] { applyPending(); });
-    layoutCells();
+    // The size of the cells the user chose last, in any session.
+    setSide(settings().value(kSideKey, 128).toInt());
     updateActions();
     resize(760, 560);
 }
@@ -197,6 +205,7 @@ void NahledyOkno::setSide(int side)
         return;
     }
     velikost_popis->setText(sizeText(side));
+    settings().setValue(kSideKey, side);
     const int current = mrizka->currentIndex().row();
     m_delegate->setSide(side);
     if (m_pool && m_pool->size() != thumbSizeFor(side)) {

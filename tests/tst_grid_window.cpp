@@ -33,6 +33,7 @@ private slots:
     void jobWithGapsGivesItsCells();
     void cellsFillInWhileTheJobWaits();
     void openedAfterTheJobLaysOutItsCells();
+    void cellSizeIsKeptForTheNextSession();
     void trashedFileIsLeftAloneByAnUpdate();
     void fetchAgainFetchesExactlyTheCell();
     void checkedFolderShowsVerdictsAndGaps();
@@ -194,6 +195,18 @@ void TestGridWindow::openedAfterTheJobLaysOutItsCells()
     QCOMPARE(grid().mrizka->gridSize(), d.cellSize());
     QVERIFY(fitsWhole(d.nameFont(), base + "005.jpg", QSize(d.nameWidth(), d.nameHeight()), true));
     QTRY_VERIFY_WITH_TIMEOUT(grid().model().thumbnail(0) && grid().model().thumbnail(1), 10000);
+}
+
+void TestGridWindow::cellSizeIsKeptForTheNextSession()
+{
+    w->NahledySerie1->trigger();
+    grid().velikost->setValue(192);
+    QCOMPARE(grid().delegate().side(), 192);
+    // The next session: a new window with the settings as they are.
+    w = std::make_unique<TForm1>();
+    w->show();
+    QCOMPARE(grid().velikost->value(), 192);
+    QCOMPARE(grid().delegate().side(), 192);
 }
 
 void TestGridWindow::trashedFileIsLeftAloneByAnUpdate()
