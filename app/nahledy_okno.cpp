@@ -61,12 +61,12 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
 
     makeMenu();
     connectGrid();
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(kPauseMs);
-    connect(&m_pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
-    m_frame.setSingleShot(true);
-    m_frame.setInterval(kFrameMs);
-    connect(&m_frame, &QTimer::timeout, this, [this] { applyPending(); });
+    m_job.pause.setSingleShot(true);
+    m_job.pause.setInterval(kPauseMs);
+    connect(&m_job.pause, &QTimer::timeout, this, [this] { askThumbnailsNow(); });
+    m_job.frame.setSingleShot(true);
+    m_job.frame.setInterval(kFrameMs);
+    connect(&m_job.frame, &QTimer::timeout, this, [this] { applyPending(); });
     // The size of the cells the user chose last, in any session.
     setSide(settings().value(kSideKey, 128).toInt());
     updateActions();
@@ -249,10 +249,10 @@ void NahledyOkno::askThumbnails()
 {
     if (!isVisible() || m_last < m_first)
         return;
-    if (m_jobRunning) {
+    if (m_job.running) {
         // The job's images come faster than the eye follows: the thumbnails
         // wait for a pause between them, when its cores are idle.
-        m_pause.start();
+        m_job.pause.start();
         return;
     }
     askThumbnailsNow();
@@ -264,7 +264,7 @@ void NahledyOkno::askThumbnailsNow()
         return;
     // The cells in sight, and a screen either side of them for scrolling on;
     // the pool makes those in sight first.
-    const int span = m_jobRunning ? 0 : m_last - m_first + 1;   // in a pause: the cells in sight only
+    const int span = m_job.running ? 0 : m_last - m_first + 1;   // in a pause: the cells in sight only
     const int from = std::max(0, m_first - span);
     const int to = std::min(m_model->count() - 1, m_last + span);
     ThumbPool& p = pool();
@@ -436,67 +436,4 @@ void NahledyOkno::fetchAgain()
             numbers.push_back(m_model->at(i).facts.number);
     if (!numbers.empty() && m_run)
         emit stahnoutZnovu(numbers);
-}
-
-void NahledyOkno::jobStarted(const JobStart& s)
-{
-    applyPending();   // the last job's, for a job of chosen numbers that keeps its cells
-    m_jobRunning = true;
-    const bool chosen = std::exchange(m_chosen, false);
-    if (s.run && m_run && s.run->key == m_run->key && chosen)
-        return;   // the same series: its other cells stay as they are
-    m_run = s.run;
-    std::vector<Bunka> cells;
-    if (s.run && !chosen) {
-        cells.resize(size_t(s.count));
-        for (qint64 place = 0; place < s.count; ++place) {
-            Bunka& b = cells[size_t(place)];
-            b.place = place;
-            b.facts.number = s.run->shape.numberAt(place);
-        }
-    }
-    m_model->reset(std::move(cells));
-    updateActions();
-}
-
-void NahledyOkno::jobEnded(const JobOutcome&)
-{
-    applyPending();
-    m_jobRunning = false;
-    m_pause.stop();
-    askThumbnailsNow();
-}
-
-void NahledyOkno::imageChanged(const ImageEvent& e)
-{
-    // A transfer's progress changes nothing a cell shows.
-    if (e.report)
-        return;
-    Bunka& b = m_pending[e.number];
-    b.facts.number = e.number;
-    b.facts.state = cellState(e.status);
-    b.facts.reason = e.reason;
-    b.place = m_run ? m_run->shape.place(e.number) : e.row - 1;
-    b.file = e.file;
-    if (!m_frame.isActive())
-        m_frame.start();
-}
-
-void NahledyOkno::applyPending()
-{
-    m_frame.stop();
-    if (m_pending.empty())
-        return;
-    const auto pending = std::exchange(m_pending, {});
-    for (const auto& [number, b] : pending) {
-        if (const int i = m_model->indexOf(number); i >= 0) {
-            const Bunka& was = m_model->at(i);
-            if (was.facts.state == b.facts.state && was.file == b.file && was.facts.reason == b.facts.reason)
-                continue;
-        }
-        m_model->update(b);
-    }
-    // The job's images still come: the thumbnails wait for a pause.
-    if (m_jobRunning)
-        m_pause.start();
 }

@@ -109,21 +109,26 @@ private:
     bool m_chosen = false;
     bool m_layoutStale = false;   // the names or cells changed while the window was closed
     // The check shown: its series' shape and first counter.
-    SeriesShape m_checkShape;
-    qint64 m_checkStart = 1;
-    // While a job runs, only the cells in sight get their thumbnails: the
-    // screens either side wait for its end, so as not to take its cores.
-    bool m_jobRunning = false;
-    // Restarted by every batch of the job's images; when it runs out, the
-    // job has paused (waiting on the network), and the thumbnails are made.
+    struct {
+        SeriesShape shape;
+        qint64 start = 1;
+    } m_check;
+    // How a running job's images reach the cells.
+    struct JobFeed {
+        // While a job runs, only the cells in sight get their thumbnails:
+        // the screens either side wait for its end, so as not to take its cores.
+        bool running = false;
+        // Restarted by every batch of the job's images; when it runs out, the
+        // job has paused (waiting on the network), and the thumbnails are made.
+        QTimer pause;
+        // The job's images change their cells once a frame, not once an
+        // event: an image's start and end in the same frame change its cell
+        // once, and the window's thread stays the job's.
+        QTimer frame;
+        std::unordered_map<qint64, Bunka> pending;   // by number
+    } m_job;
     static constexpr int kPauseMs = 50;
-    QTimer m_pause;
-    void askThumbnailsNow();
-    // The job's images change their cells once a frame, not once an event:
-    // an image's start and end in the same frame change its cell once, and
-    // the window's thread stays the job's.
     static constexpr int kFrameMs = 16;
-    QTimer m_frame;
-    std::unordered_map<qint64, Bunka> m_pending;   // by number
+    void askThumbnailsNow();
     void applyPending();
 };

@@ -3,9 +3,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
-// What the grid shows besides a job: a series of the history and the files
-// of the check of a folder.
+// What the grid shows: a job's cells as its images come, a series of the
+// history and the files of the check of a folder.
 
 namespace {
 
@@ -57,8 +58,8 @@ void NahledyOkno::showHistory(const SeriesInfo& s, const std::map<qint64, ImageR
 Bunka NahledyOkno::cellOfCheck(const CheckedFile& f) const
 {
     Bunka b;
-    b.place = f.counter - m_checkStart;
-    b.facts.number = m_checkShape.numberAt(b.place);
+    b.place = f.counter - m_check.start;
+    b.facts.number = m_check.shape.numberAt(b.place);
     b.facts.state = stateOfCheck(f.status);
     b.file = f.path;
     return b;
@@ -68,8 +69,8 @@ void NahledyOkno::showCheck(const std::vector<CheckedFile>& files, const SeriesS
                             std::optional<SeriesRun> run)
 {
     m_run = std::move(run);
-    m_checkShape = shape;
-    m_checkStart = counterStart;
+    m_check.shape = shape;
+    m_check.start = counterStart;
     std::vector<Bunka> cells;
     qint64 next = counterStart;   // the counters between files are gaps
     for (const CheckedFile& f : files) {
@@ -92,4 +93,67 @@ void NahledyOkno::checkChanged(const std::vector<CheckedFile>& files, const std:
     for (size_t r : changed)
         if (r < files.size())
             m_model->update(cellOfCheck(files[r]));
+}
+
+void NahledyOkno::jobStarted(const JobStart& s)
+{
+    applyPending();   // the last job's, for a job of chosen numbers that keeps its cells
+    m_job.running = true;
+    const bool chosen = std::exchange(m_chosen, false);
+    if (s.run && m_run && s.run->key == m_run->key && chosen)
+        return;   // the same series: its other cells stay as they are
+    m_run = s.run;
+    std::vector<Bunka> cells;
+    if (s.run && !chosen) {
+        cells.resize(size_t(s.count));
+        for (qint64 place = 0; place < s.count; ++place) {
+            Bunka& b = cells[size_t(place)];
+            b.place = place;
+            b.facts.number = s.run->shape.numberAt(place);
+        }
+    }
+    m_model->reset(std::move(cells));
+    updateActions();
+}
+
+void NahledyOkno::jobEnded(const JobOutcome&)
+{
+    applyPending();
+    m_job.running = false;
+    m_job.pause.stop();
+    askThumbnailsNow();
+}
+
+void NahledyOkno::imageChanged(const ImageEvent& e)
+{
+    // A transfer's progress changes nothing a cell shows.
+    if (e.report)
+        return;
+    Bunka& b = m_job.pending[e.number];
+    b.facts.number = e.number;
+    b.facts.state = cellState(e.status);
+    b.facts.reason = e.reason;
+    b.place = m_run ? m_run->shape.place(e.number) : e.row - 1;
+    b.file = e.file;
+    if (!m_job.frame.isActive())
+        m_job.frame.start();
+}
+
+void NahledyOkno::applyPending()
+{
+    m_job.frame.stop();
+    if (m_job.pending.empty())
+        return;
+    const auto pending = std::exchange(m_job.pending, {});
+    for (const auto& [number, b] : pending) {
+        if (const int i = m_model->indexOf(number); i >= 0) {
+            const Bunka& was = m_model->at(i);
+            if (was.facts.state == b.facts.state && was.file == b.file && was.facts.reason == b.facts.reason)
+                continue;
+        }
+        m_model->update(b);
+    }
+    // The job's images still come: the thumbnails wait for a pause.
+    if (m_job.running)
+        m_job.pause.start();
 }
