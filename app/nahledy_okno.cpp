@@ -35,6 +35,8 @@ QSettings settings()
     return QSettings(QStringLiteral("Pixlovec"), QStringLiteral("Pixlovec"));
 }
 
+constexpr int kDefaultSide = 128;
+
 QString sizeText(int side)
 {
     return QStringLiteral("Velikost: %1 px").arg(side);
@@ -68,7 +70,7 @@ NahledyOkno::NahledyOkno(QWidget* parent) : QWidget(parent, Qt::Window)
     m_job.frame.setInterval(kFrameMs);
     connect(&m_job.frame, &QTimer::timeout, this, [this] { applyPending(); });
     // The size of the cells the user chose last, in any session.
-    setSide(settings().value(kSideKey, 128).toInt());
+    setSide(settings().value(kSideKey, kDefaultSide).toInt());
     updateActions();
     resize(760, 560);
 }
@@ -157,7 +159,13 @@ void NahledyOkno::openFolderOfSelected()
     }
 }
 
-NahledyOkno::~NahledyOkno() = default;
+NahledyOkno::~NahledyOkno()
+{
+    // Kept once, as the window goes, not at every step of the slider.
+    QSettings s = settings();
+    if (s.value(kSideKey, kDefaultSide).toInt() != m_delegate->side())
+        s.setValue(kSideKey, m_delegate->side());
+}
 
 ThumbPool& NahledyOkno::pool()
 {
@@ -205,7 +213,6 @@ void NahledyOkno::setSide(int side)
         return;
     }
     velikost_popis->setText(sizeText(side));
-    settings().setValue(kSideKey, side);
     const int current = mrizka->currentIndex().row();
     m_delegate->setSide(side);
     if (m_pool && m_pool->size() != thumbSizeFor(side)) {

@@ -129,12 +129,13 @@ void NahledyOkno::imageChanged(const ImageEvent& e)
     // A transfer's progress changes nothing a cell shows.
     if (e.report)
         return;
-    Bunka& b = m_job.pending[e.number];
+    Bunka b;
     b.facts.number = e.number;
     b.facts.state = cellState(e.status);
     b.facts.reason = e.reason;
     b.place = m_run ? m_run->shape.place(e.number) : e.row - 1;
     b.file = e.file;
+    m_job.pending.insert_or_assign(e.number, std::move(b));
     if (!m_job.frame.isActive())
         m_job.frame.start();
 }

@@ -203,6 +203,7 @@ void TestGridWindow::cellSizeIsKeptForTheNextSession()
     grid().velikost->setValue(192);
     QCOMPARE(grid().delegate().side(), 192);
     // The next session: a new window with the settings as they are.
+    w.reset();
     w = std::make_unique<TForm1>();
     w->show();
     QCOMPARE(grid().velikost->value(), 192);
